@@ -1,0 +1,15 @@
+# Writes a C++ source holding the given files as byte arrays (script mode).
+set(body "")
+set(entries "")
+set(i 0)
+foreach(f IN LISTS FILES)
+  file(READ ${f} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  get_filename_component(name ${f} NAME)
+  file(SIZE ${f} size)
+  string(APPEND body "static const unsigned char d${i}[] = {${bytes}0};\n")
+  string(APPEND entries "  {\"${name}\", d${i}, ${size}},\n")
+  math(EXPR i "${i}+1")
+endforeach()
+file(WRITE ${OUT} "#include \"platform/EmbeddedFiles.h\"\nnamespace {\n${body}}\n"
+  "extern const EmbeddedFile ${SYMBOL}[];\nconst EmbeddedFile ${SYMBOL}[] = {\n${entries}  {nullptr, nullptr, 0}\n};\n")

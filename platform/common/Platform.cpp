@@ -1,0 +1,41 @@
+#include "platform/Platform.h"
+
+#include <cstdlib>
+
+#include "linux/LinuxBackends.h"
+#include "platform/HostFolders.h"
+#include "sim/SimBackends.h"
+
+namespace {
+std::string CorvanFolder(const std::string& base) { return base + "/Corvan"; }
+}  // namespace
+
+PlatformContext CreateLinuxPlatform() {
+  PlatformContext p;
+  p.registry = CreateFileRegistry(CorvanFolder(ConfigHome()) + "/registry");
+  p.mutexes = CreateLockFileMutexes(CorvanFolder(RuntimeFolder()) + "-locks");
+  p.windows = CreateX11WindowFinder();
+  p.os = CreateLinuxOsVersion();
+  p.fileVersion = CreateElfFileVersion();
+  p.folders = CreateLinuxSystemFolders(CorvanFolder(DataHome()));
+  p.shell = CreateLinuxShell();
+  return p;
+}
+
+PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
+  PlatformContext p;
+  p.world = world;
+  p.registry = CreateSimRegistry(*world);
+  p.mutexes = CreateSimMutexes(*world, CreateLockFileMutexes(CorvanFolder(RuntimeFolder()) + "-locks"));
+  p.windows = CreateSimWindowFinder(*world, CreateX11WindowFinder());
+  p.os = CreateSimOsVersion(*world);
+  p.fileVersion = CreateSimFileVersion(*world, CreateElfFileVersion());
+  p.folders = CreateSimSystemFolders(*world);
+  p.shell = std::make_unique<CSimShell>();
+  return p;
+}
+
+PlatformContext CreatePlatform() {
+  const std::string world = Setting("CORVAN_WORLD", "");
+  return world.empty() ? CreateLinuxPlatform() : CreateSimPlatform(LoadWorld(world));
+}

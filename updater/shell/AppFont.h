@@ -1,0 +1,10 @@
+#pragma once
+#include <QFont>
+
+#include "shell/AppServices.h"
+
+// The wizard's text font of this process (chosen at start from the language code).
+UiFont& AppUiFont();
+// A font of the application's face and character set at `height` pixels.
+QFont MakeAppFont(int height, bool bold = false);
+inline QFont AppTextFont(bool bold = false) { return MakeAppFont(AppUiFont().height, bold); }

@@ -1,0 +1,92 @@
+#include "shell/AppServices.h"
+
+#include <filesystem>
+
+#include "platform/ProgramFiles.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UiPort.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kTvAppMutex = "GuavaTV Mutex";
+constexpr const char* kTvAppName = "Corvan PocketView Live";
+constexpr const char* kNewLauncher = "FwLauncher.ex_";
+constexpr const char* kLauncher = "FwLauncher.exe";
+constexpr int kMaxLauncherRetries = 10;
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && !b[i];
+}
+
+std::string FormatThrice(const std::string& pattern, const std::string& arg) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      out += arg;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+UiFont ChooseUiFont(const std::string& code) {
+  if (EqualsNoCase(code, "kor")) return {"굴림", 1, 12};
+  if (EqualsNoCase(code, "jpn")) return {"MS Ｐゴシック", 128, 12};
+  return {"Ms Sans Serif", 1, 16};
+}
+
+std::string GetUpdaterTitle(IFileVersion& files, int withName) {
+  auto version = files.Read(files.OwnProgramPath());
+  if (!version) return {};
+  return withName == 1 ? "Corvan Firmware Updater v" + version->Text() : version->Text();
+}
+
+int CheckConflictingTvApp(INamedMutexes& mutexes, IUiPort& ui) {
+  if (auto mutex = mutexes.Create(kTvAppMutex, true); !mutex || !mutex->AlreadyExisted()) return 0;
+  ui.MessageBox(FormatThrice(LoadString(IDS_TV_APP_RUNNING), kTvAppName), "", MB_OK | MB_ICONWARNING);
+  ui.CloseHost();
+  return 1;
+}
+
+std::string ProgramFolder(const std::string& path) {
+  auto cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) cut = path.rfind(':');
+  return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
+int FinishLauncherUpdate(const std::string& programPath) {
+  const fs::path folder = ProgramFolder(programPath);
+  const fs::path fresh = folder / kNewLauncher, current = folder / kLauncher;
+  std::error_code ec;
+  if (!fs::exists(fresh, ec)) return 1;
+  if (fs::exists(current, ec) && !DeleteProgramFile(current.string())) return 0;
+  fs::copy_file(fresh, current, fs::copy_options::overwrite_existing, ec);
+  fs::permissions(current, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add, ec);
+  fs::remove(fresh, ec);
+  return 1;
+}
+
+bool CLauncherExchange::Tick() {
+  if (exchange_() == 1) return false;
+  if (retries_ > kMaxLauncherRetries) return false;
+  ++retries_;
+  return true;
+}
+
+bool OpenCatalogueAddress(IShell& shell, const std::string& address) {
+  std::string lower = address.substr(0, 8);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* scheme : {"http://", "https://", "mailto:"})
+    if (lower.rfind(scheme, 0) == 0) return shell.Open(address);
+  return false;
+}

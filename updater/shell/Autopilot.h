@@ -1,0 +1,6 @@
+#pragma once
+class CUpdaterHostDlg;
+
+// CORVAN_AUTOPILOT=1: prints each page's title and presses its forward button.
+// CORVAN_SNAPSHOT=<file.png>: saves the first page as a picture and ends the run.
+void InstallDemoHooks(CUpdaterHostDlg& host);

@@ -1,0 +1,56 @@
+#include "shell/QtUiPort.h"
+
+#include <QMessageBox>
+#include <cstdio>
+
+#include "platform/HostFolders.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UpdaterHostDlg.h"
+#include "shell/WizardEvent.h"
+#include "shell/WizardPage.h"
+
+bool AutopilotOn() { return Setting("CORVAN_AUTOPILOT", "0") == "1"; }
+
+std::string WarningText(const std::string& text, const std::string& code) {
+  if (code.empty()) return text;
+  std::string upper = code;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text + "\n\nID = " + upper;
+}
+
+int CQtUiPort::MessageBox(const std::string& text, const std::string& caption, unsigned style) {
+  const bool yesNo = (style & 0xF) == MB_YESNO;
+  if (AutopilotOn()) {
+    std::printf("question: %s -> %s\n", text.c_str(), yesNo ? "Yes" : "OK");
+    std::fflush(stdout);
+    return yesNo ? IDYES : IDOK;
+  }
+  int answer = IDOK;
+  RunOnUiThread([&] {
+    QMessageBox box(host_.GetCurrentPage());
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? host_.Title() : caption));
+    box.setText(QString::fromStdString(text));
+    box.setIcon((style & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::Information);
+    box.setStandardButtons(yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    const int result = box.exec();
+    answer = result == QMessageBox::Yes ? IDYES : result == QMessageBox::No ? IDNO : IDOK;
+  });
+  return answer;
+}
+
+void CQtUiPort::ShowWarning(int stringId, const std::string& code) {
+  MessageBox(WarningText(LoadString(stringId), code), LoadString(IDS_WARNING_CAPTION), MB_OK | MB_ICONWARNING);
+}
+
+bool CQtUiPort::ShowPage(int dialogId) {
+  int result = 0;
+  RunOnUiThread([&] { result = host_.ShowPage(host_.Page(dialogId)); });
+  return result != 0;
+}
+
+void CQtUiPort::PostToPage(int dialogId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  PostWizardMessage(host_.Page(dialogId), message, wParam, lParam);
+}
+
+void CQtUiPort::CloseHost() { host_.CloseRequest(); }

@@ -1,0 +1,154 @@
+#include "shell/ShellPages.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+#include "shell/AppFont.h"
+#include "shell/Messages.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UpdaterHostDlg.h"
+#include "shell/WrapText.h"
+
+namespace {
+
+// The body row of the Welcome page by language; 0 (with the link) for an unknown language.
+int WelcomeBodyRow(const std::string& code) {
+  if (code == "kor") return 8;
+  if (code == "jpn") return 6;
+  for (const char* c : {"eng", "ger", "fre", "spn", "por", "rus", "chs", "cht"})
+    if (code == c) return 7;
+  return 0;
+}
+
+}  // namespace
+
+// ---- Welcome (103)
+
+CWelcomePage::CWelcomePage(CUpdaterHostDlg& host) : CWizardPage(IDD_WELCOME, host) {
+  OnCommand(IDC_NEXT, [this] { OnNext(); });
+  OnMessage(UM_LINK_CLICKED, [this](std::uintptr_t, std::intptr_t) { ShowInfoWindow(host_, WhatIsFirmwareWindow()); });
+}
+
+void CWelcomePage::PreparePage() {
+  Ctx().productPicturePath.clear();
+  const int row = WelcomeBodyRow(Strings().LanguageCode());
+  title.Set(LoadString(IDS_WELCOME_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_WELCOME_BODY), kWhite, row);
+  link.Set(LoadString(IDS_WELCOME_LINK), kYellow, row == 0 ? 0 : 16);
+}
+
+void CWelcomePage::OnNext() {
+  UpdateContext& ctx = Ctx();
+  if (host_.recognisePlayer) host_.recognisePlayer(host_);
+  ctx.ResetFirmwareChoice();
+  const int found = host_.checkCatalogue ? host_.checkCatalogue(host_, true) : 0;
+  if (ctx.networkAvailable == 0 && host_.Page(IDD_CONNECTION_REQUIRED))
+    Show(IDD_CONNECTION_REQUIRED);
+  else if (ctx.devicePresent == 1 && ctx.catalogueMatched == 1 && found == 1)
+    Show(IDD_FOUND_DEVICE);
+  else
+    Show(ctx.updaterExpired == 1 ? IDD_WELCOME : IDD_CONNECT);
+}
+
+// ---- Completion (111)
+
+CCompletionPage::CCompletionPage(CUpdaterHostDlg& host) : CWizardPage(IDD_COMPLETION, host) {}
+
+std::string CCompletionPage::InstalledVersionText() const {
+  const UpdateContext& ctx = Ctx();
+  if (ctx.operationKind == 0) return ctx.newVersion;
+  if (ctx.operationKind == 1)
+    return ctx.crossVersion + " " + LoadString(ctx.deviceKind == 2 ? IDS_MODE_MTP : IDS_MODE_MSC);
+  struct Target {
+    const std::string* version;
+    int name;
+  };
+  Target target{nullptr, 0};
+  switch (ctx.targetMode) {
+    case 1: target = {&ctx.mscVersion, IDS_TARGET_MSC}; break;
+    case 2: target = {&ctx.mtpVersion, IDS_TARGET_MTP}; break;
+    case 3: target = {&ctx.pfdVersion, IDS_TARGET_PFD}; break;
+  }
+  return target.version ? *target.version + " " + LoadString(target.name) : std::string();
+}
+
+void CCompletionPage::PreparePage() {
+  UpdateContext& ctx = Ctx();
+  title.Set(LoadString(IDS_COMPLETION_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_COMPLETION_BODY), kWhite, 8);
+  note.Set(LoadString(IDS_COMPLETION_NOTE), kRed, 13);
+  SetFieldText(IDC_FIELD_DEVICE, LoadString(IDS_LABEL_DEVICE) + ctx.modelName);
+  SetFieldText(IDC_FIELD_CURRENT, LoadString(IDS_LABEL_CURRENT) + "v" + InstalledVersionText());
+  for (const std::string& path : {ctx.postReadmePath.get(), ctx.readmePath.get()})
+    if (!path.empty()) host_.Platform().shell->Open(path);
+}
+
+void CCompletionPage::OnCancelRequest() { host_.CloseRequest(); }
+
+// ---- Update cancelled (114)
+
+CCancelledPage::CCancelledPage(CUpdaterHostDlg& host) : CWizardPage(IDD_CANCELLED, host) {
+  OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
+}
+
+void CCancelledPage::PreparePage() { title.Set(LoadString(IDS_CANCELLED_TITLE), kWhite, 1); }
+
+// ---- Information window (139)
+
+CInfoWindow::CInfoWindow(CUpdaterHostDlg& host, QWidget* owner, Content content)
+    : CWizardPage(IDD_INFO_WINDOW, host), content_(std::move(content)) {
+  setParent(owner, windowFlags());
+  setModal(true);
+  isInfoWindow = 1;
+  caption = content_.caption;
+  customWidth = content_.width;
+  customHeight = content_.height;
+  pictureType = content_.pictureType;
+  pictureId = content_.pictureId;
+  OnMessage(UM_LINK_CLICKED, [this](std::uintptr_t, std::intptr_t) {
+    OpenCatalogueAddress(*host_.Platform().shell, content_.linkAddress);
+  });
+}
+
+void CInfoWindow::PreparePage() {
+  body.Set(content_.text, Qt::black, 1);
+  if (!content_.linkText.empty()) link.Set(content_.linkText, QColor(0, 0, 255), 0);
+}
+
+void ShowInfoWindow(CUpdaterHostDlg& host, const CInfoWindow::Content& content) {
+  CInfoWindow window(host, host.GetCurrentPage(), content);
+  window.PreparePage();
+  if (host.afterPageShown) host.afterPageShown(window);
+  window.exec();
+}
+
+CInfoWindow::Content WhatIsFirmwareWindow() {
+  return {LoadString(IDS_WELCOME_LINK), LoadString(IDS_WHAT_FIRMWARE), 394, 185, "WhatFirmware", 101, {}, {}};
+}
+
+CInfoWindow::Content K50ConnectionStepsWindow() {
+  return {LoadString(IDS_K50_STEPS_CAPTION), LoadString(IDS_K50_STEPS), 500, 350, "K50NOTICE", 102, {}, {}};
+}
+
+// ---- K50 connection steps (134)
+
+CK50StepsDlg::CK50StepsDlg(QWidget* owner) : QDialog(owner) {
+  setObjectName("dialog134");
+  setWindowTitle(QString::fromStdString(LoadString(IDS_K50_STEPS_CAPTION)));
+  setModal(true);
+  setFixedSize(460, 330);
+  auto* close = new QPushButton(QString::fromStdString(LoadString(IDS_BTN_CLOSE)), this);
+  close->setObjectName("button1000");
+  close->resize(88, 24);
+  close->move((width() - close->width()) / 2, height() - 10 - close->height());
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CK50StepsDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  p.setFont(AppTextFont());
+  p.setPen(Qt::black);
+  DrawWrappedText(p, LoadString(IDS_K50_STEPS), rect().adjusted(10, 10, -10, -10));
+}

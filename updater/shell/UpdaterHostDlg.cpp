@@ -1,0 +1,169 @@
+#include "shell/UpdaterHostDlg.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QScreen>
+#include <QStyle>
+#include <QTimerEvent>
+#include <filesystem>
+
+#include "shell/Messages.h"
+#include "shell/Pictures.h"
+#include "shell/QtUiPort.h"
+#include "shell/StringIds.h"
+#include "shell/WizardEvent.h"
+#include "shell/WizardPage.h"
+
+namespace {
+constexpr unsigned WM_CLOSE_REQUEST = 0x0010;
+}  // namespace
+
+CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory)
+    : backBuffer_(1024, 768, QImage::Format_RGB32),
+      platform_(platform),
+      osKind_(osKind),
+      factory_(std::move(factory)),
+      ui_(std::make_unique<CQtUiPort>(*this)),
+      title_(GetUpdaterTitle(*platform.fileVersion, 1)),
+      launcherExchange_([this] { return FinishLauncherUpdate(platform_.fileVersion->OwnProgramPath()); }) {
+  setObjectName("host");
+  setWindowTitle(QString::fromStdString(title_));
+  setWindowIcon(AppIcon());
+  CreatePages();
+}
+
+CUpdaterHostDlg::~CUpdaterHostDlg() {
+  ending_ = true;
+  ctx_.legacyDevice.reset();
+  ctx_.mtpAccess.reset();
+  DeleteExtractedFiles();
+  ctx_.installFileList.clear();
+  ctx_.currentPage = ctx_.previousPage = nullptr;
+  pages_.clear();
+  ownedPages_.clear();
+}
+
+void CUpdaterHostDlg::CreatePages() {
+  for (int id : kPageOrder) {
+    std::unique_ptr<CWizardPage> page = factory_ ? factory_(id, *this) : nullptr;
+    if (!page) continue;
+    page->hide();
+    pages_.push_back(page.get());
+    ownedPages_.push_back(std::move(page));
+  }
+}
+
+CWizardPage* CUpdaterHostDlg::Page(int dialogId) const {
+  for (CWizardPage* p : pages_)
+    if (p->DialogId() == dialogId) return p;
+  return nullptr;
+}
+
+int CUpdaterHostDlg::RunModal() {
+  if (fetchHeadCatalogue) fetchHeadCatalogue(*this);
+  launcherTimer_ = startTimer(kLauncherTimerMs);
+  ShowFirstPage();
+  QEventLoop loop;
+  while (!ending_) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  for (CWizardPage* p : pages_) p->hide();
+  return 0;
+}
+
+void CUpdaterHostDlg::ShowFirstPage() {
+  CWizardPage* welcome = Page(IDD_WELCOME);
+  if (!welcome) return;
+  welcome->ensurePolished();
+  welcome->show();   // lays out the page and gives it its size
+  const QRect screen = welcome->screen()->geometry();
+  const QSize outer = welcome->frameGeometry().size();
+  welcome->move(screen.center().x() - outer.width() / 2, screen.center().y() - outer.height() / 2);
+  welcome->activateWindow();
+  welcome->raise();
+  ctx_.previousPage = welcome;
+  ctx_.currentPage = welcome;
+  lastPlace_ = welcome->geometry();
+  welcome->PreparePage();
+  welcome->StartWork();
+  if (afterPageShown) afterPageShown(*welcome);
+}
+
+int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
+  if (!page) return 0;
+  ctx_.pictureAnimating = 0;
+  CWizardPage* visible = nullptr;
+  for (CWizardPage* p : pages_)
+    if (p->isVisible()) {
+      visible = p;
+      break;
+    }
+  if (visible) {
+    ctx_.previousPage = visible;
+    lastPlace_ = visible->geometry();
+  }
+  if (lastPlace_.isValid()) page->move(lastPlace_.topLeft());
+  page->show();
+  for (CWizardPage* p : pages_)
+    if (p != page && p->isVisible()) {
+      p->move(page->pos());
+      p->hide();
+    }
+  ctx_.currentPage = page;
+  page->activateWindow();
+  page->raise();
+  page->PreparePage();
+  page->update();
+  const int result = page->StartWork();
+  if (afterPageShown) afterPageShown(*page);
+  return result;
+}
+
+void CUpdaterHostDlg::BackToDevicePage() {
+  ShowPage(Page(ctx_.catalogueMatched == 1 ? IDD_FOUND_DEVICE : IDD_CONNECT));
+}
+
+void CUpdaterHostDlg::ShowWarning(int stringId, const std::string& code) { ui_->ShowWarning(stringId, code); }
+
+int CUpdaterHostDlg::SetDeviceMatched(int flag) {
+  if (!Page(IDD_WELCOME)) return 0;
+  ctx_.catalogueMatched = ctx_.devicePresent = flag == 1 ? 1 : 0;
+  return 1;
+}
+
+void CUpdaterHostDlg::ResetAfterCatalogueFailure() {
+  ctx_.OnCatalogueFailed();
+  SetDeviceMatched(0);
+}
+
+void CUpdaterHostDlg::ResetAfterRemoval() {
+  ctx_.OnPlayerRemoved();
+  SetDeviceMatched(0);
+}
+
+void CUpdaterHostDlg::CloseRequest() { PostWizardMessage(this, WM_CLOSE_REQUEST); }
+
+bool CUpdaterHostDlg::event(QEvent* e) {
+  if (e->type() == CWizardEvent::EventType() && static_cast<CWizardEvent*>(e)->message == WM_CLOSE_REQUEST) {
+    ending_ = true;
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void CUpdaterHostDlg::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != launcherTimer_) return QWidget::timerEvent(e);
+  if (!launcherExchange_.Tick()) {
+    killTimer(launcherTimer_);
+    launcherTimer_ = 0;
+  }
+}
+
+void CUpdaterHostDlg::DeleteExtractedFiles() {
+  if (ctx_.extractedFileList.empty()) return;
+  const std::filesystem::path cache = platform_.CacheFolder();
+  for (std::string name : ctx_.extractedFileList) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::error_code ec;
+    std::filesystem::remove(cache / name, ec);
+  }
+  ctx_.extractedFileList.clear();
+}

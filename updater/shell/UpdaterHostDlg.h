@@ -1,0 +1,83 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "shell/AppServices.h"
+#include "shell/UpdateContext.h"
+
+class CWizardPage;
+class CUpdaterHostDlg;
+class IUiPort;
+
+// Makes the page of a dialog id; null for an id the program has no page for.
+using PageFactory = std::function<std::unique_ptr<CWizardPage>(int dialogId, CUpdaterHostDlg& host)>;
+
+// The invisible host of the wizard: owns the update record and the twenty
+// pages, shows exactly one page at a time, and ends the run on a close request.
+class CUpdaterHostDlg : public QWidget {
+ public:
+  CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory);
+  ~CUpdaterHostDlg() override;
+
+  // Host start, the Welcome page, and the run until the close request.
+  int RunModal();
+  void CloseRequest();   // the window-close request (posted)
+  bool Ending() const { return ending_; }
+
+  int ShowPage(CWizardPage* page);
+  CWizardPage* GetCurrentPage() const { return ctx_.currentPage; }
+  CWizardPage* Page(int dialogId) const;
+  const std::vector<CWizardPage*>& Pages() const { return pages_; }
+  void BackToDevicePage();
+  void ShowWarning(int stringId, const std::string& code);
+  int SetDeviceMatched(int flag);
+
+  // The reset moments that reach beyond the record.
+  void ResetAfterCatalogueFailure();
+  void ResetAfterRemoval();
+
+  UpdateContext& Context() { return ctx_; }
+  QImage& BackBuffer() { return backBuffer_; }
+  IUiPort& Ui() { return *ui_; }
+  PlatformContext& Platform() { return platform_; }
+  const std::string& Title() const { return title_; }
+  int OsKind() const { return osKind_; }
+
+  // Step 4 of the start: the head catalogue (set by the program before RunModal).
+  std::function<void(CUpdaterHostDlg&)> fetchHeadCatalogue;
+  // Player recognition and the catalogue routine (1: firmware found for the player).
+  std::function<void(CUpdaterHostDlg&)> recognisePlayer;
+  std::function<int(CUpdaterHostDlg&, bool userRequest)> checkCatalogue;
+  // The battery level of a legacy player, read again from the device.
+  std::function<int(CUpdaterHostDlg&)> readBatteryLevel;
+  // Runs after every page switch (the autopilot of the demo).
+  std::function<void(CWizardPage&)> afterPageShown;
+
+ protected:
+  void timerEvent(QTimerEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void CreatePages();
+  void ShowFirstPage();
+  void DeleteExtractedFiles();
+
+  UpdateContext ctx_;
+  QImage backBuffer_;
+  std::vector<CWizardPage*> pages_;
+  std::vector<std::unique_ptr<CWizardPage>> ownedPages_;
+  PlatformContext& platform_;
+  int osKind_;
+  PageFactory factory_;
+  std::unique_ptr<IUiPort> ui_;
+  std::string title_;
+  CLauncherExchange launcherExchange_;
+  int launcherTimer_ = 0;
+  bool ending_ = false;
+  QRect lastPlace_;
+};
