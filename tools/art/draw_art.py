@@ -581,16 +581,15 @@ def pic_whatfirmware():
     bg = vgradient((w, h), (232, 240, 252), PALE_TOP)
     # a pale blue wash in the top-left corner that fades into white
     m = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(m).ellipse([-90, -90, 150, 130], fill=150)
+    ImageDraw.Draw(m).ellipse([w - 110, -90, w + 90, 150], fill=150)
     m = m.filter(ImageFilter.GaussianBlur(40))
     bg = Image.composite(Image.new("RGB", (w, h), (214, 228, 250)), bg, m)
+    # the art keeps to the right-hand column that the window's text leaves free
     a = Art(w, h, SS)
-    draw_chip(a, 12, 14, 30)
-    # small arrow from the chip to the player
-    a.stroke([(52, 29), (60, 29)], 2.6, (80, 120, 190))
-    a.polygon([(66, 29), (59, 24), (59, 34)], (80, 120, 190))
-    a.soft_shadow((72, 54, 98, 60), 90, 2)
-    draw_player(a, 70, 6, 30, "note", detail=True)
+    draw_player(a, w - 47, 8, 30, "note", detail=True)
+    a.stroke([(w - 32, 66), (w - 32, 76)], 2.6, (80, 120, 190))
+    a.polygon([(w - 32, 60), (w - 37, 68), (w - 27, 68)], (80, 120, 190))
+    draw_chip(a, w - 47, 82, 30)
     return compose(bg, a)
 
 

@@ -6,7 +6,7 @@
 ContextDefaults DefaultContextSettings() {
   const std::string web = Setting("CORVAN_WEB_SERVER", "http://fw.corvan.example");
   return {
-      "mailto:" + Setting("CORVAN_SUPPORT_MAIL", "support@corvan.example"),
+      "mailto:" + Setting("CORVAN_SUPPORT_MAIL", LoadString(269)),
       Setting("CORVAN_SUPPORT_PAGE", web + "/html/support/su_index.asp"),
       Setting("CORVAN_MTP_INFO_PAGE", LoadString(264)),
   };

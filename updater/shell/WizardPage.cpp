@@ -88,7 +88,6 @@ void CWizardPage::CreateControls() {
     fontsBox_ = new QCheckBox(this);
     fontsBox_->setObjectName("check1023");
     fontsBox_->setText(kIncludeFontsText);
-    fontsBox_->setStyleSheet("QCheckBox { color: white; }");
   }
 }
 

@@ -22,7 +22,8 @@ CModeWarningPage::CModeWarningPage(CUpdaterHostDlg& host, int dialogId) : CUpdat
 }
 
 void CModeWarningPage::PreparePage() {
-  SetStandardTexts(256, Ctx().deviceKind == 2 ? 257 : 265, 0, 263);
+  SetStandardTexts(256, Ctx().deviceKind == 2 ? 257 : 265);
+  body.row = 3;
   checks[0].Set(LoadString(kRiskStatement), kWhite, kStatementRow);
   Button(IDC_NEXT)->setEnabled(false);
 }
@@ -37,7 +38,8 @@ CPfdWarningPage::CPfdWarningPage(CUpdaterHostDlg& host) : CModeWarningPage(host,
 
 void CPfdWarningPage::PreparePage() {
   CModeWarningPage::PreparePage();
-  SetStandardTexts(293, 294, 0, 288);
+  SetStandardTexts(293, 294);
+  body.row = 4;
 }
 
 // ---- Mode change confirmation (141)

@@ -1,0 +1,129 @@
+// Text handling of the shell: line wrapping, value fields, the percentage
+// text and the string tables.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/InfoField.h"
+#include "shell/PercentBar.h"
+#include "shell/StringTable.h"
+#include "shell/WrapText.h"
+
+namespace {
+
+// ---------------------------------------------------------------- WrapLines
+
+// True when the bytes are complete UTF-8 sequences only.
+bool IsValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  int width;
+  int lineHeight;
+  std::vector<std::string> lines;
+};
+
+// Ten pixels per byte: a line holds the bytes whose width stays within width - lineHeight.
+int TenPerByte(std::string_view s) { return static_cast<int>(s.size()) * 10; }
+
+TEST(WrapLines, BreaksByTheMeasuredWidth) {
+  const std::vector<WrapCase> cases = {
+      {"short text stays one line", "short", 100, 10, {"short"}},
+      {"exactly the limit fits", "abcdefghi", 100, 10, {"abcdefghi"}},
+      {"line feed splits", "ab\ncd", 100, 10, {"ab", "cd"}},
+      {"tab is eight spaces", "a\tb", 200, 10, {"a        b"}},
+      {"spaces trimmed at both ends", "  ab  ", 100, 10, {"ab"}},
+      {"breaks back at the last space", "aa bbbb ccccc dd", 100, 10, {"aa bbbb", "ccccc dd"}},
+      {"long word split hard", "abcdefghijklmnopqrstuvwxyz", 100, 10, {"abcdefghi", "jklmnopqr", "stuvwxyz"}},
+      {"no move back after a digit", "ab 1234567890", 100, 10, {"ab 123456", "7890"}},
+      {"no move back after punctuation", "ab c!!!!!!!!!", 100, 10, {"ab c!!!!!", "!!!!"}},
+      // Ten bytes per line: a byte-wise break would cut the fourth character.
+      {"three-byte characters stay whole", "日本語のテキストです", 110, 10, {"日本語", "のテキ", "ストで", "す"}},
+      {"trailing space of a wide line trimmed", "日本語 のテキ", 110, 10, {"日本語", "のテキ"}},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = WrapLines(c.text, c.width, c.lineHeight, TenPerByte);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(IsValidUtf8(line)) << line;
+      EXPECT_LE(TenPerByte(line), c.width - c.lineHeight) << line;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- value fields
+
+TEST(InfoField, RewritesTheVersionNumber) {
+  EXPECT_EQ(RewriteFieldValue("v01.23"), " v1.23");
+  EXPECT_EQ(RewriteFieldValue("2.6"), " v2.6");
+  EXPECT_EQ(RewriteFieldValue("K50"), "K50") << "no dot: unchanged";
+}
+
+TEST(InfoField, SplitsLabelFromValue) {
+  const FieldParts current = SplitFieldText("Current Firmware : v01.23");
+  EXPECT_EQ(current.label, "Current Firmware : ");
+  EXPECT_EQ(current.value, "v01.23");
+
+  const FieldParts device = SplitFieldText(LoadString(141) + "K50");
+  EXPECT_EQ(device.label, LoadString(141));
+  EXPECT_EQ(device.value, "K50");
+
+  const FieldParts bare = SplitFieldText("v1.00 MTP");
+  EXPECT_EQ(bare.label, "");
+  EXPECT_EQ(bare.value, "v1.00 MTP");
+}
+
+TEST(PercentBar, FormatsWithLeadingBlankBelowTen) {
+  EXPECT_EQ(CPercentBar::FormatPercent(7), " 7 %");
+  EXPECT_EQ(CPercentBar::FormatPercent(42), "42 %");
+  EXPECT_EQ(CPercentBar::FormatPercent(100), "100 %");
+}
+
+// ---------------------------------------------------------------- string tables
+
+TEST(StringTable, ParsesEscapesCommentsAndCrLf) {
+  const CStringTable table = CStringTable::Parse(
+      "# a comment line\r\n"
+      "101\tone\\ntwo\r\n"
+      "102\ta\\tb\n"
+      "103\tback\\\\slash \\\"quoted\\\"\n"
+      "104\tcarriage\\r\n"
+      "\n"
+      "247\tkor");
+  EXPECT_EQ(table.Load(101), "one\ntwo") << "escaped line feed; the CR of the line end is dropped";
+  EXPECT_EQ(table.Load(102), "a\tb");
+  EXPECT_EQ(table.Load(103), "back\\slash \"quoted\"");
+  EXPECT_EQ(table.Load(104), "carriage\r");
+  EXPECT_EQ(table.Load(105), "");
+  EXPECT_EQ(table.LanguageCode(), "kor");
+}
+
+TEST(StringTable, LanguageFileByLocale) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"de_DE.UTF-8", "ger"}, {"zh_TW", "cht"}, {"zh_CN", "chs"}, {"ja_JP", "jpn"}, {"C", "eng"}, {"", "eng"},
+  };
+  for (const auto& [locale, file] : cases) EXPECT_EQ(LanguageFileForLocale(locale), file) << locale;
+}
+
+TEST(StringTable, EmbeddedEnglishTable) {
+  EXPECT_EQ(LoadString(247), "eng");
+  EXPECT_EQ(LoadString(154), "Do you really want to cancel the update?");
+  EXPECT_EQ(LoadString(155), "Cancel the Update");
+  EXPECT_EQ(LoadString(139), "Warning");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Writes every page and window of the wizard as a PNG file, for review.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "Pages.h"
+#include "platform/Platform.h"
+#include "shell/Messages.h"
+#include "shell/ShellPages.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UpdaterHostDlg.h"
+
+namespace {
+
+QString outDir;
+
+void Save(QWidget& w, const QString& name) {
+  QApplication::processEvents();
+  const QString file = outDir + "/" + name + ".png";
+  std::printf("%s %s\n", w.grab().save(file, "PNG") ? "wrote" : "FAILED", file.toUtf8().constData());
+}
+
+void FillSampleRecord(UpdateContext& ctx) {
+  ctx.modelName = "Corvan K50";
+  ctx.deviceKey = "CORVAN_K50";
+  ctx.currentVersion = "1.10";
+  ctx.newVersion = "1.23";
+  ctx.versionVerdict = 2;
+  ctx.deviceKind = 2;
+  ctx.devicePresent = ctx.catalogueMatched = 1;
+}
+
+void SaveMessageBox(CUpdaterHostDlg& host, int textId, int captionId, bool question, const QString& name) {
+  QMessageBox box(host.GetCurrentPage());
+  box.setWindowTitle(QString::fromStdString(LoadString(captionId)));
+  box.setText(QString::fromStdString(LoadString(textId)));
+  box.setIcon(QMessageBox::Warning);
+  box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  box.show();
+  Save(box, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  outDir = argc > 1 ? argv[1] : "build/screens";
+  QDir().mkpath(outDir);
+  PlatformContext platform = CreatePlatform();
+  CUpdaterHostDlg host(platform, 5, CreateWizardPage);
+  FillSampleRecord(host.Context());
+  for (CWizardPage* page : host.Pages()) {
+    host.ShowPage(page);
+    Save(*page, QString("page-%1").arg(page->DialogId()));
+  }
+  host.ShowPage(host.Page(IDD_WELCOME));
+  for (const auto& [content, name] : {std::pair{WhatIsFirmwareWindow(), "window-139-what-firmware"},
+                                      std::pair{K50ConnectionStepsWindow(), "window-139-k50-steps"}}) {
+    CInfoWindow window(host, host.GetCurrentPage(), content);
+    window.PreparePage();
+    window.show();
+    Save(window, name);
+  }
+  CK50StepsDlg steps(host.GetCurrentPage());
+  steps.show();
+  Save(steps, "window-134-k50-steps");
+  SaveMessageBox(host, IDS_CANCEL_QUESTION, IDS_CANCEL_CAPTION, true, "box-cancel-question");
+  SaveMessageBox(host, IDS_TV_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
+  return 0;
+}
