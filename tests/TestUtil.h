@@ -57,14 +57,8 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The built programs (set by ctest).
-inline std::string BinDir() {
-  const char* d = std::getenv("CORVAN_BIN_DIR");
-  return d ? d : ".";
-}
-inline std::string SourceDir() {
-  const char* d = std::getenv("CORVAN_SOURCE_DIR");
-  return d ? d : ".";
-}
+// The built programs and the source tree (compiled in by the test build).
+inline std::string BinDir() { return CORVAN_BIN_DIR; }
+inline std::string SourceDir() { return CORVAN_SOURCE_DIR; }
 
 }  // namespace testutil

@@ -81,7 +81,7 @@ void CUpdaterHostDlg::ShowFirstPage() {
   welcome->raise();
   ctx_.previousPage = welcome;
   ctx_.currentPage = welcome;
-  lastPlace_ = welcome->geometry();
+  lastPlace_ = welcome->frameGeometry();
   welcome->PreparePage();
   welcome->StartWork();
   if (afterPageShown) afterPageShown(*welcome);
@@ -98,7 +98,7 @@ int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
     }
   if (visible) {
     ctx_.previousPage = visible;
-    lastPlace_ = visible->geometry();
+    lastPlace_ = visible->frameGeometry();
   }
   if (lastPlace_.isValid()) page->move(lastPlace_.topLeft());
   page->show();

@@ -19,7 +19,11 @@ namespace {
 bool IsValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t n = lead < 0x80 ? 1
+                          : (lead >> 5) == 0x6 ? 2
+                          : (lead >> 4) == 0xE ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -47,7 +51,8 @@ TEST(WrapLines, BreaksByTheMeasuredWidth) {
       {"tab is eight spaces", "a\tb", 200, 10, {"a        b"}},
       {"spaces trimmed at both ends", "  ab  ", 100, 10, {"ab"}},
       {"breaks back at the last space", "aa bbbb ccccc dd", 100, 10, {"aa bbbb", "ccccc dd"}},
-      {"long word split hard", "abcdefghijklmnopqrstuvwxyz", 100, 10, {"abcdefghi", "jklmnopqr", "stuvwxyz"}},
+      {"long word split hard", "abcdefghijklmnopqrstuvwxyz", 100, 10,
+       {"abcdefghi", "jklmnopqr", "stuvwxyz"}},
       {"no move back after a digit", "ab 1234567890", 100, 10, {"ab 123456", "7890"}},
       {"no move back after punctuation", "ab c!!!!!!!!!", 100, 10, {"ab c!!!!!", "!!!!"}},
       // Ten bytes per line: a byte-wise break would cut the fourth character.
