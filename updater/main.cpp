@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Pages.h"
+#include "catalogue/CatalogueDownload.h"
 #include "platform/Platform.h"
 #include "shell/Autopilot.h"
 #include "shell/UpdaterApp.h"
@@ -17,7 +18,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   CUpdaterApp app(platform, CreateWizardPage);
-  app.configureHost = [](CUpdaterHostDlg& host) { InstallDemoHooks(host); };
+  app.configureHost = [](CUpdaterHostDlg& host) {
+    host.fetchHeadCatalogue = FetchAndListCatalogue;
+    InstallDemoHooks(host);
+  };
   app.InitInstance();
   return app.ExitInstance();
 }

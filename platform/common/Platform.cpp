@@ -19,6 +19,7 @@ PlatformContext CreateLinuxPlatform() {
   p.fileVersion = CreateElfFileVersion();
   p.folders = CreateLinuxSystemFolders(CorvanFolder(DataHome()));
   p.shell = CreateLinuxShell();
+  p.internet = CreateCurlInternet();
   return p;
 }
 
@@ -32,6 +33,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.fileVersion = CreateSimFileVersion(*world, CreateElfFileVersion());
   p.folders = CreateSimSystemFolders(*world);
   p.shell = std::make_unique<CSimShell>();
+  p.internet = CreateCurlInternet();
   return p;
 }
 

@@ -52,4 +52,10 @@ void InstallDemoHooks(CUpdaterHostDlg& host) {
   const std::string snapshot = Setting("CORVAN_SNAPSHOT", "");
   if (snapshot.empty() && !AutopilotOn()) return;
   host.afterPageShown = [&host, snapshot](CWizardPage& page) { AfterPage(host, page, snapshot); };
+  if (auto fetch = host.fetchHeadCatalogue)
+    host.fetchHeadCatalogue = [fetch](CUpdaterHostDlg& h) {
+      fetch(h);
+      std::printf("head catalogue: %zu sections\n", h.Context().catalogueSections.size());
+      std::fflush(stdout);
+    };
 }

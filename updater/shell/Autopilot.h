@@ -3,4 +3,5 @@ class CUpdaterHostDlg;
 
 // CORVAN_AUTOPILOT=1: prints each page's title and presses its forward button.
 // CORVAN_SNAPSHOT=<file.png>: saves the first page as a picture and ends the run.
+// Either prints the number of catalogue sections found at the start.
 void InstallDemoHooks(CUpdaterHostDlg& host);

@@ -1,10 +1,11 @@
 #include "shell/UpdateContext.h"
 
 #include "platform/HostFolders.h"
+#include "shell/Settings.h"
 #include "shell/StringTable.h"
 
 ContextDefaults DefaultContextSettings() {
-  const std::string web = Setting("CORVAN_WEB_SERVER", "http://fw.corvan.example");
+  const std::string web = WebServerSetting();
   return {
       "mailto:" + Setting("CORVAN_SUPPORT_MAIL", LoadString(269)),
       Setting("CORVAN_SUPPORT_PAGE", web + "/html/support/su_index.asp"),

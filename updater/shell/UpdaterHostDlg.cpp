@@ -34,6 +34,7 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
 
 CUpdaterHostDlg::~CUpdaterHostDlg() {
   ending_ = true;
+  workers_.WaitIdle();
   ctx_.legacyDevice.reset();
   ctx_.mtpAccess.reset();
   DeleteExtractedFiles();
@@ -137,6 +138,12 @@ void CUpdaterHostDlg::ResetAfterCatalogueFailure() {
 void CUpdaterHostDlg::ResetAfterRemoval() {
   ctx_.OnPlayerRemoved();
   SetDeviceMatched(0);
+}
+
+void CUpdaterHostDlg::RepaintCurrentPage() {
+  QMetaObject::invokeMethod(this, [this] {
+    if (CWizardPage* page = GetCurrentPage()) page->update();
+  }, Qt::QueuedConnection);
 }
 
 void CUpdaterHostDlg::CloseRequest() { PostWizardMessage(this, WM_CLOSE_REQUEST); }

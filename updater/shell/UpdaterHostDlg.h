@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
 #include "shell/UpdateContext.h"
+#include "shell/WorkerCount.h"
 
 class CWizardPage;
 class CUpdaterHostDlg;
@@ -41,6 +42,11 @@ class CUpdaterHostDlg : public QWidget {
   void ResetAfterCatalogueFailure();
   void ResetAfterRemoval();
 
+  // Repaints the current page; callable from any thread.
+  void RepaintCurrentPage();
+  // Worker threads that use the host hold a token; the host waits for them at its end.
+  CWorkerCount::Token WorkerToken() { return CWorkerCount::Token(workers_); }
+
   UpdateContext& Context() { return ctx_; }
   QImage& BackBuffer() { return backBuffer_; }
   IUiPort& Ui() { return *ui_; }
@@ -67,6 +73,7 @@ class CUpdaterHostDlg : public QWidget {
   void ShowFirstPage();
   void DeleteExtractedFiles();
 
+  CWorkerCount workers_;   // declared first, destroyed last
   UpdateContext ctx_;
   QImage backBuffer_;
   std::vector<CWizardPage*> pages_;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/FileVersion.h"
+#include "platform/Internet.h"
 #include "platform/NamedMutex.h"
 #include "platform/OsVersion.h"
 #include "platform/Registry.h"
@@ -20,6 +21,7 @@ struct PlatformContext {
   std::unique_ptr<IFileVersion> fileVersion;
   std::unique_ptr<ISystemFolders> folders;
   std::unique_ptr<IShell> shell;
+  std::unique_ptr<IInternet> internet;   // the real network in both worlds (tests use a local server)
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }

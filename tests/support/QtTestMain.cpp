@@ -1,4 +1,4 @@
-// The wizard tests need one QApplication for the whole program.
+// Test programs that build Qt windows need one QApplication for the whole program.
 #include <QApplication>
 #include <cstdlib>
 

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "platform/Internet.h"
+
+class CUpdaterHostDlg;
+struct PlatformContext;
+struct UpdateContext;
+
+inline constexpr const char* kHeadCataloguePath = "/tools/head_route_firmware.inf";
+inline constexpr const char* kHeadCatalogueFile = "head_firmware.inf";
+inline constexpr std::size_t kTransferBlock = 512;
+
+// The address of the head catalogue on the maker's web server.
+std::string HeadCatalogueAddress();
+
+// Copies the answer for `url` into `localPath` (a system path) in 512-byte
+// blocks. 1 when the address could be opened, 0 otherwise; a failed transfer
+// leaves no partial file behind.
+int DownloadToFile(IInternet& internet, const std::string& url, const std::string& localPath);
+
+// The head catalogue into the cache folder; sets headCataloguePath on success.
+int FetchHeadCatalogue(PlatformContext& platform, UpdateContext& ctx);
+// Appends every "[...]" line of the local head catalogue to catalogueSections.
+void ReadCatalogueSections(UpdateContext& ctx);
+// Both, as the host's start and recognition do them.
+void FetchAndListCatalogue(CUpdaterHostDlg& host);

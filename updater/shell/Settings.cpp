@@ -1,0 +1,5 @@
+#include "shell/Settings.h"
+
+#include "platform/HostFolders.h"
+
+std::string WebServerSetting() { return Setting("CORVAN_WEB_SERVER", "http://fw.corvan.example"); }
