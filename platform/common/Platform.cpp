@@ -20,6 +20,12 @@ PlatformContext CreateLinuxPlatform() {
   p.folders = CreateLinuxSystemFolders(CorvanFolder(DataHome()));
   p.shell = CreateLinuxShell();
   p.internet = CreateCurlInternet();
+  p.volumes = CreateLinuxVolumes();
+  p.fileSystem = CreateHostFileSystem(*p.volumes);
+  p.aspi = CreateLinuxAspi();
+  p.dosIoctl = CreateLinuxDosIoctl();
+  p.mediaDevices = CreateLibmtpDevices();
+  p.deviceIo = CreateLinuxDeviceIo();
   return p;
 }
 
@@ -34,6 +40,13 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.folders = CreateSimSystemFolders(*world);
   p.shell = std::make_unique<CSimShell>();
   p.internet = CreateCurlInternet();
+  p.simDevices = std::make_shared<CSimDeviceBoard>(*world);
+  p.volumes = CreateSimVolumes(*world, p.simDevices);
+  p.fileSystem = CreateHostFileSystem(*p.volumes);
+  p.aspi = CreateSimAspi(*world);
+  p.dosIoctl = CreateSimDosIoctl(*world);
+  p.mediaDevices = CreateSimMediaDevices(*world, p.simDevices);
+  p.deviceIo = CreateSimDeviceIo(*world, p.simDevices);
   return p;
 }
 

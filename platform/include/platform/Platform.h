@@ -1,13 +1,19 @@
 #pragma once
 #include <memory>
 
+#include "platform/Aspi.h"
+#include "platform/DeviceIo.h"
+#include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
 #include "platform/Internet.h"
+#include "platform/MediaDevices.h"
 #include "platform/NamedMutex.h"
 #include "platform/OsVersion.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/SimDeviceBoard.h"
 #include "platform/SystemFolders.h"
+#include "platform/Volumes.h"
 #include "platform/WindowFinder.h"
 #include "platform/World.h"
 
@@ -22,6 +28,13 @@ struct PlatformContext {
   std::unique_ptr<ISystemFolders> folders;
   std::unique_ptr<IShell> shell;
   std::unique_ptr<IInternet> internet;   // the real network in both worlds (tests use a local server)
+  std::unique_ptr<IVolumes> volumes;
+  std::unique_ptr<IFileSystem> fileSystem;
+  std::unique_ptr<IAspiManager> aspi;
+  std::unique_ptr<IDosIoctl> dosIoctl;
+  std::unique_ptr<IMediaDeviceManager> mediaDevices;
+  std::unique_ptr<IDeviceIo> deviceIo;
+  std::shared_ptr<CSimDeviceBoard> simDevices;   // the simulated players; null on the real machine
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }
