@@ -4,6 +4,10 @@
 
 #include "Pages.h"
 #include "catalogue/CatalogueDownload.h"
+#include "device/BulkPlayer.h"
+#include "device/LegacyPlayer.h"
+#include "device/OvxLibrary.h"
+#include "device/WmdmClient.h"
 #include "platform/Platform.h"
 #include "shell/Autopilot.h"
 #include "shell/UpdaterApp.h"
@@ -17,11 +21,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "CorvanFirmwareUpdater: %s\n", e.what());
     return 2;
   }
+  OvxBindDeviceIo(platform.deviceIo.get());
+  CBulkPlayer bulk(*platform.deviceIo);
   CUpdaterApp app(platform, CreateWizardPage);
-  app.configureHost = [](CUpdaterHostDlg& host) {
+  app.configureHost = [&platform, &bulk](CUpdaterHostDlg& host) {
+    UpdateContext& ctx = host.Context();
+    ctx.mtpAccess = std::make_shared<CWmdmClient>(*platform.mediaDevices, host.OsKind());
+    ctx.legacyDevice = std::make_shared<CLegacyPlayer>([&bulk] { return bulk.GetBulkPlayerVariant(); });
     host.fetchHeadCatalogue = FetchAndListCatalogue;
     InstallDemoHooks(host);
   };
   app.InitInstance();
-  return app.ExitInstance();
+  const int result = app.ExitInstance();
+  OvxBindDeviceIo(nullptr);   // ends a numbered-device connection before its port goes
+  return result;
 }

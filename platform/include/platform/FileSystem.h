@@ -1,5 +1,4 @@
 #pragma once
-// (placeholder: the volumes engineer owns this header)
 #include <memory>
 #include <string>
 
@@ -9,6 +8,10 @@ class IVolumes;
 class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
+  // "X:\a\b" (either case, "\" or "/") -> the volume's folder + "/a/b", never
+  // above that folder ("..", as the system does at a drive root, stops
+  // there); "" when no volume has the letter. Any other path: "\" -> "/".
+  virtual std::string HostPath(const std::string& systemPath) = 0;
 };
 
 std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes);

@@ -1,0 +1,97 @@
+#pragma once
+// The libmtp backend of the media device manager, shared between its files.
+#include <libmtp.h>
+#include <libudev.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/MediaDevices.h"
+
+// A device as the bus shows it, before it is opened.
+struct MtpRawDevice {
+  std::uint32_t bus = 0;
+  std::uint8_t devnum = 0;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::uint32_t flags = 0;   // libmtp's device quirks
+  std::string vendor;
+  std::string product;
+  std::string serial;        // from sysfs; empty when the device has none
+};
+
+// "\\?\usb#vid_4102&pid_1113#SERIAL" (lower-case hex), the form the updater parses.
+std::string CanonicalUsbName(std::uint16_t vendorId, std::uint16_t productId, const std::string& serial);
+
+// One opened device, shared by every client that found it (a device can be
+// opened once only), with its calls serialised: a libmtp handle is not for two
+// threads at once.
+class CMtpSession {
+ public:
+  explicit CMtpSession(const MtpRawDevice& raw);   // Opened() false when it cannot be opened
+  ~CMtpSession();
+  CMtpSession(const CMtpSession&) = delete;
+  CMtpSession& operator=(const CMtpSession&) = delete;
+
+  bool Opened() const { return device_ != nullptr; }
+  template <class Fn>
+  auto With(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    struct ClearErrors {
+      LIBMTP_mtpdevice_t* device;
+      ~ClearErrors() {
+        if (device) LIBMTP_Clear_Errorstack(device);
+      }
+    } clear{device_};
+    return fn(device_);
+  }
+
+ private:
+  std::string vendor_;    // the raw device entry points at these while the device is open
+  std::string product_;
+  std::mutex mutex_;
+  LIBMTP_mtpdevice_t* device_ = nullptr;
+};
+
+// The root of a storage of an opened device.
+std::shared_ptr<IMediaStorage> OpenLibmtpRoot(std::shared_ptr<CMtpSession> session, std::uint32_t storageId);
+
+// udev handles.
+struct UdevDeleter {
+  void operator()(udev* u) const { udev_unref(u); }
+  void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
+  void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
+  void operator()(udev_device* d) const { udev_device_unref(d); }
+};
+template <class T>
+using UdevPtr = std::unique_ptr<T, UdevDeleter>;
+
+// The serial number sysfs gives the USB device at bus/devnum; empty when none.
+std::string UsbSerial(std::uint32_t bus, std::uint8_t devnum);
+
+// Arrival and removal of USB devices from udev, handed to `handler` on a
+// thread of the monitor's own until it is destroyed.
+class CUsbNoticeMonitor {
+ public:
+  using Handler = std::function<void(std::uint32_t type, const std::string& deviceName)>;
+  explicit CUsbNoticeMonitor(Handler handler);
+  ~CUsbNoticeMonitor();
+  CUsbNoticeMonitor(const CUsbNoticeMonitor&) = delete;
+  CUsbNoticeMonitor& operator=(const CUsbNoticeMonitor&) = delete;
+
+  bool Running() const { return thread_.joinable(); }
+
+ private:
+  void Run();
+  void Dispatch(udev_device& device);
+
+  Handler handler_;
+  UdevPtr<udev> udev_;
+  UdevPtr<udev_monitor> monitor_;
+  int stopFd_ = -1;
+  std::thread thread_;
+};

@@ -1,0 +1,152 @@
+#include "linux/LinuxVolumes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "linux/DriveLetterTable.h"
+#include "linux/MountTable.h"
+#include "linux/SysfsBlock.h"
+
+namespace {
+
+class CFileDescriptor {
+ public:
+  explicit CFileDescriptor(int fd) : fd_(fd) {}
+  ~CFileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CFileDescriptor(const CFileDescriptor&) = delete;
+  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class CLinuxVolumeHandle : public IVolumeHandle {
+ public:
+  CLinuxVolumeHandle(int fd, SgIoCall sgIo) : fd_(fd), sgIo_(std::move(sgIo)) {}
+  bool ScsiPassThrough(std::uint8_t* block, std::size_t size, int& lastError) override {
+    return SendPassThrough(fd_.Get(), block, size, sgIo_, lastError);
+  }
+
+ private:
+  CFileDescriptor fd_;
+  SgIoCall sgIo_;
+};
+
+struct MountedVolume {
+  char letter = 0;
+  std::string folder;
+  std::string diskNode;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Read and write as the system opens the volume; a user who may only read the
+// disk still gets INQUIRY through, which the kernel allows on a read-only open.
+int OpenDiskNode(const std::string& node) {
+  int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd;
+}
+
+class CLinuxVolumes : public IVolumes {
+ public:
+  explicit CLinuxVolumes(LinuxVolumeSources sources) : sources_(std::move(sources)) {}
+
+  std::vector<VolumeInfo> List() override {
+    std::vector<VolumeInfo> list;
+    for (const MountedVolume& volume : Refresh())
+      list.push_back({volume.letter, DRIVE_REMOVABLE, DriveRoot(volume.letter), volume.folder});
+    return list;
+  }
+
+  std::optional<DiskSpace> GetDiskSpace(char letter) override {
+    const auto volume = Mounted(letter);
+    return volume ? DiskSpaceOfFolder(volume->folder) : std::nullopt;
+  }
+
+  std::unique_ptr<IVolumeHandle> OpenVolume(char letter, int& lastError) override {
+    const auto volume = Mounted(letter);
+    if (!volume) {
+      lastError = ENOENT;
+      return nullptr;
+    }
+    const int fd = OpenDiskNode(volume->diskNode);
+    if (fd < 0) {
+      lastError = errno;
+      return nullptr;
+    }
+    return std::make_unique<CLinuxVolumeHandle>(fd, sources_.sgIo);
+  }
+
+ private:
+  std::optional<MountedVolume> Mounted(char letter) {
+    letter = DriveLetter(letter);
+    for (MountedVolume& volume : Refresh())
+      if (volume.letter == letter) return std::move(volume);
+    return std::nullopt;
+  }
+
+  // The removable mounts now, lettered, by letter.
+  std::vector<MountedVolume> Refresh() {
+    std::map<std::string, MountedVolume> byKey;   // key: mount point, then the device number
+    std::map<std::string, std::string> keyOfDevice;
+    auto mounts = ParseMountInfo(ReadText(sources_.mountInfo));
+    std::sort(mounts.begin(), mounts.end(),
+              [](const MountEntry& a, const MountEntry& b) { return a.mountPoint < b.mountPoint; });
+    for (const MountEntry& mount : mounts) {
+      if (mount.root != "/") continue;   // bind mounts of a folder are not volumes of their own
+      const std::string device = std::to_string(mount.major) + ":" + std::to_string(mount.minor);
+      if (keyOfDevice.count(device) != 0) continue;   // one letter per volume: its first mount point
+      const auto block = DescribeBlockDevice(sources_.sysRoot, mount.major, mount.minor);
+      if (!block || !block->removable) continue;
+      const std::string key = mount.mountPoint + '\0' + device;
+      keyOfDevice[device] = key;
+      byKey[key] = {0, mount.mountPoint, sources_.devRoot + "/" + block->diskName};
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, volume] : byKey) keys.push_back(key);
+
+    std::map<std::string, char> letters;
+    {
+      std::lock_guard lock(mutex_);
+      letters = letterTable_.Update(keys);
+    }
+    std::vector<MountedVolume> volumes;
+    for (const auto& [key, letter] : letters) {
+      MountedVolume volume = byKey[key];
+      volume.letter = letter;
+      volumes.push_back(std::move(volume));
+    }
+    std::sort(volumes.begin(), volumes.end(),
+              [](const MountedVolume& a, const MountedVolume& b) { return a.letter < b.letter; });
+    return volumes;
+  }
+
+  const LinuxVolumeSources sources_;
+  std::mutex mutex_;
+  CDriveLetterTable letterTable_{kFirstRemovableLetter, kLastDriveLetter};
+};
+
+}  // namespace
+
+std::unique_ptr<IVolumes> CreateLinuxVolumes(LinuxVolumeSources sources) {
+  return std::make_unique<CLinuxVolumes>(std::move(sources));
+}
+
+std::unique_ptr<IVolumes> CreateLinuxVolumes() { return CreateLinuxVolumes(LinuxVolumeSources{}); }

@@ -1,0 +1,58 @@
+// The file-system port: system paths on the host.
+#include <gtest/gtest.h>
+
+#include "platform/FileSystem.h"
+#include "platform/Volumes.h"
+
+namespace {
+
+// Two volumes: one at a folder, one at the host's root folder.
+class CTwoVolumes : public IVolumes {
+ public:
+  std::vector<VolumeInfo> List() override {
+    return {{'E', DRIVE_REMOVABLE, "E:\\", "/media/u/STICK/"}, {'F', DRIVE_REMOVABLE, "F:\\", "/"}};
+  }
+  std::optional<DiskSpace> GetDiskSpace(char) override { return std::nullopt; }
+  std::unique_ptr<IVolumeHandle> OpenVolume(char, int&) override { return nullptr; }
+};
+
+TEST(HostPath, SystemPathsOnTheHost) {
+  CTwoVolumes volumes;
+  auto fileSystem = CreateHostFileSystem(volumes);
+  struct {
+    const char* system;
+    const char* host;
+  } cases[] = {
+      {"E:\\a\\b.mi4", "/media/u/STICK/a/b.mi4"},
+      {"e:/a/b.mi4", "/media/u/STICK/a/b.mi4"},
+      {"E:\\", "/media/u/STICK"},
+      {"E:", "/media/u/STICK"},
+      {"E:a\\b", "/media/u/STICK/a/b"},
+      {"E:\\\\a\\.\\b\\", "/media/u/STICK/a/b"},
+      // ".." never climbs above the drive's root, as at a real drive root
+      {"E:\\a\\..\\b", "/media/u/STICK/b"},
+      {"E:\\..\\..\\etc\\passwd", "/media/u/STICK/etc/passwd"},
+      {"F:\\System\\x", "/System/x"},
+      {"F:\\", "/"},
+      // a letter no volume has
+      {"G:\\a", ""},
+      {"A:\\", ""},
+      // host folders with the system's parts appended
+      {"/home/u/.cache/Corvan\\head_firmware.inf", "/home/u/.cache/Corvan/head_firmware.inf"},
+      {"/home/u/../u/x", "/home/u/../u/x"},
+      {"relative\\x", "relative/x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileSystem->HostPath(c.system), c.host) << c.system;
+}
+
+TEST(DriveLetters, RootsAndLetters) {
+  EXPECT_EQ(DriveLetterOf("e:\\x"), 'E');
+  EXPECT_EQ(DriveLetterOf("E:"), 'E');
+  EXPECT_EQ(DriveLetterOf("E"), 0);
+  EXPECT_EQ(DriveLetterOf("1:\\"), 0);
+  EXPECT_EQ(DriveLetterOf("/e:"), 0);
+  EXPECT_EQ(DriveRoot('e'), "E:\\");
+}
+
+}  // namespace
