@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
 #include "platform/Volumes.h"
 
 namespace {
@@ -41,7 +41,11 @@ class CHostFileSystem : public IFileSystem {
 
   std::string HostPath(const std::string& systemPath) override {
     const char letter = DriveLetterOf(systemPath);
-    if (letter == 0) return ::HostPath(systemPath);   // a host folder with the system's parts appended
+    if (letter == 0) {   // a host folder with the system's parts appended
+      std::string host = systemPath;
+      std::replace(host.begin(), host.end(), '\\', '/');
+      return host;
+    }
     const std::string folder = volumes_.HostFolder(letter);
     if (folder.empty()) return {};
     return JoinBelow(folder, PartsBelowRoot(systemPath.substr(2)));

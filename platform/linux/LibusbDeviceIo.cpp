@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kBulkClass = "{C3BEC30B-D08D-4F51-9C58-8062D04A49C5}";
+constexpr const char* kBulkClass = kBulkPlayerInterfaceClass;
 constexpr const char* kUsbIdsSetting = "CORVAN_BULK_USB_IDS";
 constexpr const char* kDefaultUsbIds = "4102:1001,4102:1002";
 constexpr unsigned kTransferTimeoutMs = 5000;

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kBulkClass = "{C3BEC30B-D08D-4F51-9C58-8062D04A49C5}";
+constexpr const char* kBulkClass = kBulkPlayerInterfaceClass;
 constexpr std::size_t kPacket = 64;
 constexpr std::size_t kPiece = 60;
 

@@ -35,7 +35,7 @@ namespace {
 using nlohmann::json;
 
 // The driver's side of the records: codes, commands and offsets as the driver reads them.
-constexpr const char* kInterfaceClass = "{83A8A520-3DF0-11D4-9A3B-00AA00B881C3}";
+constexpr const char* kInterfaceClass = kOvxInterfaceClass;
 constexpr const char* kNumberedPrefix = "\\\\.\\OVXFTR";
 enum : std::uint32_t {
   kCommand = 0x22E00C,

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "shell/Settings.h"
 #include "shell/UpdateContext.h"
@@ -35,7 +34,7 @@ bool CopyBody(IInternetFile& remote, std::FILE* local) {
 
 std::string HeadCatalogueAddress() { return WebServerSetting() + kHeadCataloguePath; }
 
-int DownloadToFile(IInternet& internet, const std::string& url, const std::string& localPath) {
+int DownloadToFile(IInternet& internet, const std::string& url, const std::string& host) {
   std::unique_ptr<IInternetFile> remote;
   try {
     remote = internet.OpenUrl(url);
@@ -43,7 +42,6 @@ int DownloadToFile(IInternet& internet, const std::string& url, const std::strin
   } catch (const InternetError&) {
     return 0;
   }
-  const std::string host = HostPath(localPath);
   std::remove(host.c_str());
   FilePtr local(std::fopen(host.c_str(), "wb"));
   if (!local) return 1;
@@ -57,13 +55,13 @@ int DownloadToFile(IInternet& internet, const std::string& url, const std::strin
 
 int FetchHeadCatalogue(PlatformContext& platform, UpdateContext& ctx) {
   const std::string local = platform.CacheFolder() + "\\" + kHeadCatalogueFile;
-  const int result = DownloadToFile(*platform.internet, HeadCatalogueAddress(), local);
+  const int result = DownloadToFile(*platform.internet, HeadCatalogueAddress(), platform.fileSystem->HostPath(local));
   if (result == 1) ctx.headCataloguePath = local;
   return result;
 }
 
-void ReadCatalogueSections(UpdateContext& ctx) {
-  std::ifstream in(HostPath(ctx.headCataloguePath), std::ios::binary);
+void ReadCatalogueSections(IFileSystem& files, UpdateContext& ctx) {
+  std::ifstream in(files.HostPath(ctx.headCataloguePath), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -72,5 +70,6 @@ void ReadCatalogueSections(UpdateContext& ctx) {
 }
 
 void FetchAndListCatalogue(CUpdaterHostDlg& host) {
-  if (FetchHeadCatalogue(host.Platform(), host.Context()) == 1) ReadCatalogueSections(host.Context());
+  if (FetchHeadCatalogue(host.Platform(), host.Context()) == 1)
+    ReadCatalogueSections(*host.Platform().fileSystem, host.Context());
 }

@@ -4,6 +4,7 @@
 #include "platform/Internet.h"
 
 class CUpdaterHostDlg;
+class IFileSystem;
 struct PlatformContext;
 struct UpdateContext;
 
@@ -14,14 +15,14 @@ inline constexpr std::size_t kTransferBlock = 512;
 // The address of the head catalogue on the maker's web server.
 std::string HeadCatalogueAddress();
 
-// Copies the answer for `url` into `localPath` (a system path) in 512-byte
+// Copies the answer for `url` into the host file `hostPath` in 512-byte
 // blocks. 1 when the address could be opened, 0 otherwise; a failed transfer
 // leaves no partial file behind.
-int DownloadToFile(IInternet& internet, const std::string& url, const std::string& localPath);
+int DownloadToFile(IInternet& internet, const std::string& url, const std::string& hostPath);
 
 // The head catalogue into the cache folder; sets headCataloguePath on success.
 int FetchHeadCatalogue(PlatformContext& platform, UpdateContext& ctx);
 // Appends every "[...]" line of the local head catalogue to catalogueSections.
-void ReadCatalogueSections(UpdateContext& ctx);
+void ReadCatalogueSections(IFileSystem& files, UpdateContext& ctx);
 // Both, as the host's start and recognition do them.
 void FetchAndListCatalogue(CUpdaterHostDlg& host);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "catalogue/CatalogueDownload.h"
-#include "platform/Paths.h"
 #include "platform/Platform.h"
 #include "shell/UpdaterHostDlg.h"
 
@@ -62,11 +61,12 @@ bool StartsLikeProgram(const std::string& hostPath) {
 void HandOn(CUpdaterHostDlg& host, int kind, const std::string& localPath) {
   UpdateContext& ctx = host.Context();
   ctx.pictureAnimating = 1;
-  const bool program = IsProgramFile(HostPath(localPath));
+  const std::string hostPath = host.Platform().fileSystem->HostPath(localPath);
+  const bool program = IsProgramFile(hostPath);
   if (kind == kSidePicture) {
     ctx.productPicturePath = localPath;   // the picture is only ever decoded, never run
   } else if (!program && (kind == kSideReadmeNow || kind == kSideExpiryReadme)) {
-    host.Platform().shell->Open(HostPath(localPath));
+    host.Platform().shell->Open(hostPath);
   } else if (!program && kind == kSideReadmeLater) {
     ctx.postReadmePath = localPath;
   }
@@ -100,7 +100,7 @@ void RunSideFileWorker(std::unique_ptr<SideFileRequest> request) {
   const auto name = SideFileName(url);
   if (!name) return;
   const std::string local = host.Platform().CacheFolder() + "\\" + *name;
-  if (DownloadToFile(*host.Platform().internet, url, local) != 1) return;
+  if (DownloadToFile(*host.Platform().internet, url, host.Platform().fileSystem->HostPath(local)) != 1) return;
   HandOn(host, kind, local);
 }
 

@@ -10,8 +10,7 @@
 #include "device/BulkProtocol.h"
 #include "platform/DeviceIo.h"
 
-// The interface class under which the players' USB driver exposes them.
-inline constexpr const char* kBulkPlayerInterfaceClass = "{C3BEC30B-D08D-4F51-9C58-8062D04A49C5}";
+// The pipes of the players' USB driver, behind the interface path.
 inline constexpr const char* kBulkAnswerPipe = "\\PIPE00";
 inline constexpr const char* kBulkPacketPipe = "\\PIPE01";
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/DeviceIo.h"
+
 // Control codes (buffered transfer).
 inline constexpr std::uint32_t kOvxCommandCode = 0x22E00C;
 inline constexpr std::uint32_t kOvxResetTransferCountCode = 0x22E010;
@@ -17,7 +19,6 @@ inline constexpr std::uint32_t kOvxManufacturerNameCode = 0x22E01C;
 inline constexpr std::uint32_t kOvxRegisterRemovalCode = 0x222800;
 inline constexpr std::uint32_t kOvxForgetRemovalCode = 0x222804;
 
-inline constexpr const char* kOvxInterfaceClass = "{83A8A520-3DF0-11D4-9A3B-00AA00B881C3}";
 inline constexpr const char* kOvxNumberedDevice = "\\\\.\\OVXFTR";   // + one decimal digit
 
 // Command numbers of the request record.

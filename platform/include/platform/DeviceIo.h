@@ -8,6 +8,10 @@
 // Device interfaces of a driver's interface class, opened by path, and the
 // control calls, reads and writes on an opened device (the system's device
 // enumeration, CreateFile, DeviceIoControl, ReadFile and WriteFile).
+// The interface classes of the maker's drivers.
+inline constexpr const char* kBulkPlayerInterfaceClass = "{C3BEC30B-D08D-4F51-9C58-8062D04A49C5}";
+inline constexpr const char* kOvxInterfaceClass = "{83A8A520-3DF0-11D4-9A3B-00AA00B881C3}";
+
 class IDeviceHandle {
  public:
   virtual ~IDeviceHandle() = default;

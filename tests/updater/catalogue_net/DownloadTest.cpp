@@ -154,10 +154,10 @@ TEST_F(HeadCatalogueTest, SectionsAreListedOncePerRead) {
   ASSERT_EQ(FetchHeadCatalogue(platform, ctx), 1);
   EXPECT_EQ(ctx.headCataloguePath, platform.CacheFolder() + "\\head_firmware.inf");
   EXPECT_EQ(ReadFile(platform.CacheFolder() + "/head_firmware.inf"), catalogue);
-  ReadCatalogueSections(ctx);
+  ReadCatalogueSections(*platform.fileSystem, ctx);
   const std::vector<std::string> once = {"[ENV]", "[Corvan_A20]", "[x]"};
   EXPECT_EQ(ctx.catalogueSections, once);
-  ReadCatalogueSections(ctx);
+  ReadCatalogueSections(*platform.fileSystem, ctx);
   EXPECT_EQ(ctx.catalogueSections.size(), 2 * once.size());
 }
 
@@ -165,7 +165,7 @@ TEST_F(HeadCatalogueTest, FailedFetchLeavesTheListEmpty) {
   ScopedEnv web("CORVAN_WEB_SERVER", testutil::NginxUrl("/nowhere"));
   EXPECT_EQ(FetchHeadCatalogue(platform, ctx), 0);
   EXPECT_TRUE(ctx.headCataloguePath.empty());
-  ReadCatalogueSections(ctx);
+  ReadCatalogueSections(*platform.fileSystem, ctx);
   EXPECT_TRUE(ctx.catalogueSections.empty());
 }
 
