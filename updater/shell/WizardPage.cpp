@@ -62,15 +62,15 @@ UpdateContext& CWizardPage::Ctx() const { return host_.Context(); }
 
 void CWizardPage::CreateControls() {
   const PageTemplate& t = TemplateFor(dialogId_);
-  for (const ButtonSpec& spec : t.buttons) {
+  for (const ButtonSpec& button : t.buttons) {
     auto* b = new QPushButton(this);
-    b->setObjectName(QString("button%1").arg(spec.id));
+    b->setObjectName(QString("button%1").arg(button.id));
     b->setAutoDefault(false);
-    b->resize(spec.id == IDC_MODE_CHANGE ? kWideButtonWidth : kButtonWidth, kButtonHeight);
-    b->setEnabled(spec.enabled);
-    b->setVisible(spec.visible);
-    connect(b, &QPushButton::clicked, this, [this, id = spec.id] { ClickButton(id); });
-    buttons_[spec.id] = b;
+    b->resize(button.id == IDC_MODE_CHANGE ? kWideButtonWidth : kButtonWidth, kButtonHeight);
+    b->setEnabled(button.enabled);
+    b->setVisible(button.visible);
+    connect(b, &QPushButton::clicked, this, [this, id = button.id] { ClickButton(id); });
+    buttons_[button.id] = b;
   }
   for (int id : t.fields) {
     auto* f = new CInfoField(id, this);
