@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include "device/ConnectPage.h"
+#include "device/Recognition.h"
 #include "shell/Messages.h"
 #include "shell/ShellPages.h"
 #include "update/ModePages.h"
@@ -37,4 +38,19 @@ std::unique_ptr<CWizardPage> CreateWizardPage(int id, CUpdaterHostDlg& host) {
     case IDD_MODE_SELECT: return Make<CModeSelectPage>(host);
     default: return nullptr;
   }
+}
+
+PageFactory MakePageFactory(CBulkPlayer& bulk, int& legacyDirectMode) {
+  return [&bulk, &legacyDirectMode](int id, CUpdaterHostDlg& host) -> std::unique_ptr<CWizardPage> {
+    if (id == IDD_CONNECT) return std::make_unique<CConnectPage>(host, CRecognitionServices{host, bulk, legacyDirectMode});
+    return CreateWizardPage(id, host);
+  };
+}
+
+void WireRecognition(CUpdaterHostDlg& host, CBulkPlayer& bulk, int& legacyDirectMode) {
+  host.recognisePlayer = [&bulk, &legacyDirectMode](CUpdaterHostDlg& h) {
+    CRecognitionServices services{h, bulk, legacyDirectMode};
+    RecognisePlayer(services);
+  };
+  if (auto* connect = dynamic_cast<CConnectPage*>(host.Page(IDD_CONNECT))) connect->InitDialog();
 }

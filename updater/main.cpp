@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "Pages.h"
+#include "catalogue/CatalogueDecision.h"
 #include "catalogue/CatalogueDownload.h"
 #include "device/BulkPlayer.h"
+#include "device/DeviceNotices.h"
 #include "device/LegacyPlayer.h"
 #include "device/OvxLibrary.h"
 #include "device/WmdmClient.h"
@@ -23,12 +25,18 @@ int main(int argc, char** argv) {
   }
   OvxBindDeviceIo(platform.deviceIo.get());
   CBulkPlayer bulk(*platform.deviceIo);
-  CUpdaterApp app(platform, CreateWizardPage);
-  app.configureHost = [&platform, &bulk](CUpdaterHostDlg& host) {
+  // The factory runs inside the app's InitInstance, once `app` exists.
+  CUpdaterApp app(platform, [&bulk, &app](int id, CUpdaterHostDlg& host) {
+    return MakePageFactory(bulk, app.legacyDirectMode)(id, host);
+  });
+  app.configureHost = [&platform, &bulk, &app](CUpdaterHostDlg& host) {
     UpdateContext& ctx = host.Context();
     ctx.mtpAccess = std::make_shared<CWmdmClient>(*platform.mediaDevices, host.OsKind());
     ctx.legacyDevice = std::make_shared<CLegacyPlayer>([&bulk] { return bulk.GetBulkPlayerVariant(); });
     host.fetchHeadCatalogue = FetchAndListCatalogue;
+    host.checkCatalogue = CheckCatalogue;
+    WireRecognition(host, bulk, app.legacyDirectMode);
+    if (platform.deviceChanges) new CDeviceNotices(host, *platform.deviceChanges);   // a child of the host
     InstallDemoHooks(host);
   };
   app.InitInstance();

@@ -26,6 +26,7 @@ PlatformContext CreateLinuxPlatform() {
   p.dosIoctl = CreateLinuxDosIoctl();
   p.mediaDevices = CreateLibmtpDevices();
   p.deviceIo = CreateLinuxDeviceIo();
+  p.deviceChanges = CreateLinuxDeviceChanges(*p.volumes);
   return p;
 }
 
@@ -47,6 +48,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.dosIoctl = CreateSimDosIoctl(*world);
   p.mediaDevices = CreateSimMediaDevices(*world, p.simDevices);
   p.deviceIo = CreateSimDeviceIo(*world, p.simDevices);
+  p.deviceChanges = CreateSimDeviceChanges(*world, p.simDevices);
   return p;
 }
 

@@ -63,10 +63,7 @@ void CFoundDevicePage::GoOn() {
   ShowByVerdict();
 }
 
-void CFoundDevicePage::PreparePage() {
-  SetStandardTexts(108, 109);
-  SetFieldText(IDC_FIELD_DEVICE, LoadString(IDS_LABEL_DEVICE) + Ctx().modelName);
-}
+// PreparePage: FoundDevicePage.cpp
 
 // ---- Download and extraction (106)
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/Aspi.h"
+#include "platform/DeviceChanges.h"
 #include "platform/DeviceIo.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
@@ -35,6 +36,7 @@ struct PlatformContext {
   std::unique_ptr<IMediaDeviceManager> mediaDevices;
   std::unique_ptr<IDeviceIo> deviceIo;
   std::shared_ptr<CSimDeviceBoard> simDevices;   // the simulated players; null on the real machine
+  std::unique_ptr<IDeviceChanges> deviceChanges;
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }

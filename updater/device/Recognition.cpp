@@ -1,0 +1,240 @@
+#include "device/Recognition.h"
+
+#include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "device/AspiInquiry.h"
+#include "device/BulkPlayer.h"
+#include "device/LegacyPlayer.h"
+#include "device/MtpText.h"
+#include "device/ScsiPassThrough.h"
+#include "device/WmdmClient.h"
+#include "shell/AppServices.h"
+#include "shell/Messages.h"
+#include "shell/OsKind.h"
+#include "shell/ShellPages.h"
+#include "shell/UpdaterHostDlg.h"
+#include "shell/WizardPage.h"
+
+namespace {
+
+constexpr const char* kBrandWords[] = {"Corvan", "Belmora"};
+constexpr const char* kTvPlayerModel = "Corvan PocketView";
+constexpr const char* kTvPlayerPlusModel = "Corvan PocketView+";
+constexpr const char* kTraceFile = "test.dat";
+constexpr std::size_t kNameRoom = 260;
+
+struct MakerDrive {
+  char letter = 0;
+  std::string vendor;
+  std::string product;
+};
+
+std::string Trim(std::string text) {
+  const auto notSpace = [](unsigned char c) { return c != ' '; };
+  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
+  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
+  return text;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// The INQUIRY vendor and product of a drive root; both empty when the inquiry fails.
+void InquireDrive(CUpdaterHostDlg& host, const std::string& root, std::string& vendor, std::string& product) {
+  std::array<char, kInquiryVendorRoom> v{};
+  std::array<char, kInquiryProductRoom> p{};
+  std::array<char, kInquiryVendorAreaRoom> area{};
+  PlatformContext& platform = host.Platform();
+  const int os = host.OsKind();
+  if (os == WinNT4 || os == Win2000 || os == WinXP)
+    CScsiPassThrough(*platform.volumes).InquireDrive(root, v, p, area);
+  else if (platform.aspi && platform.dosIoctl)
+    CAspiInquiry(*platform.aspi, *platform.dosIoctl).InquireDrive(root, v, p, area);
+  vendor.assign(v.data(), strnlen(v.data(), v.size()));
+  product.assign(p.data(), strnlen(p.data(), p.size()));
+}
+
+std::optional<MakerDrive> ScanMakerDrives(CUpdaterHostDlg& host) {
+  IVolumes& volumes = *host.Platform().volumes;
+  for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
+    if (volumes.GetDriveType(letter) != DRIVE_REMOVABLE) continue;
+    std::string vendor, product;
+    InquireDrive(host, DriveRoot(letter), vendor, product);
+    vendor = Trim(vendor);
+    if (IsMakerVendor(vendor)) return MakerDrive{letter, vendor, Trim(product)};
+  }
+  return std::nullopt;
+}
+
+void SetDrivePath(UpdateContext& ctx, char letter) { ctx.drivePath = std::string(1, letter) + ":"; }
+
+// The field settings shared by both legacy paths.
+void SetLegacyIdentity(UpdateContext& ctx, const std::string& model, const std::string& version, int battery) {
+  ctx.ResetCatalogueState();
+  ctx.devicePresent = 1;
+  ctx.deviceKind = 3;
+  ctx.deviceKey = ctx.modelName = model;
+  ctx.identified = 1;
+  ctx.currentVersion = version;
+  ctx.batteryLevel = battery;
+}
+
+bool TvAppConflict(CUpdaterHostDlg& host) { return CheckConflictingTvApp(*host.Platform().mutexes, host.Ui()) != 0; }
+
+std::string TextOf(const char* buffer, std::size_t room) { return std::string(buffer, strnlen(buffer, room)); }
+
+// Step 3 and 4: an MTP player on the XP family with the device manager ready.
+bool RecogniseMtpPlayer(CUpdaterHostDlg& host) {
+  UpdateContext& ctx = host.Context();
+  if (host.OsKind() != WinXP || ctx.mtpReady != 1 || !ctx.mtpAccess) return false;
+  std::string canonical, model, versionNumber, firmwareText, detail, vendorId, productId;
+  std::int32_t dash = 0;
+  if (ctx.mtpAccess->FindPlayer(canonical, model, versionNumber, firmwareText, detail, dash,
+                                ctx.catalogueSections) != 1)
+    return false;
+  ParseUsbIds(canonical, vendorId, productId);
+  if (vendorId.empty() || productId.empty()) return false;
+  ctx.devicePresent = 1;
+  ctx.deviceKind = IsPfdFirmware(firmwareText) == 1 ? 4 : 1;
+  ctx.mtpRegionKnown = dash == 1 ? 1 : 0;
+  ctx.identified = 1;
+  ctx.extraInfo = detail;
+  ctx.modelName = model;
+  ctx.currentVersion = versionNumber;
+  ctx.deviceKey = "0x" + vendorId + "_0x" + productId;
+  return true;
+}
+
+// Step 5.2: a legacy player through its driver. False when the TV application is in the way.
+bool RecogniseDriverPlayer(CRecognitionServices& s) {
+  UpdateContext& ctx = s.host.Context();
+  s.legacyDirectMode = 0;
+  std::uint8_t name[kNameRoom] = {};
+  std::uint32_t length = 0;
+  std::string version;
+  int battery = -1;
+  if (ctx.legacyDevice) {
+    ctx.legacyDevice->GetNameDescriptor(name, length);
+    ctx.legacyDevice->GetVersionText(version);
+    battery = ctx.legacyDevice->GetVariantCode();
+  }
+  std::string model = TextOf(reinterpret_cast<const char*>(name), std::min<std::size_t>(length, kNameRoom));
+  if (model == kTvPlayerModel) {
+    if (TvAppConflict(s.host)) return false;
+    model = kTvPlayerPlusModel;
+  }
+  SetLegacyIdentity(ctx, model, version, battery);
+  return true;
+}
+
+// Step 5.3: a legacy player straight through its bulk pipes.
+void RecogniseBulkPlayer(CRecognitionServices& s) {
+  s.legacyDirectMode = 1;
+  char name[kNameRoom] = {}, version[kNameRoom] = {};
+  s.bulk.GetBulkPlayerName(name, sizeof name);
+  s.bulk.GetBulkPlayerVersion(version, sizeof version);
+  std::string text = TextOf(version, sizeof version);
+  text.erase(0, text.find_first_not_of('v'));
+  SetLegacyIdentity(s.host.Context(), TextOf(name, sizeof name), text, s.bulk.GetBulkPlayerVariant());
+}
+
+// Step 7: the K50 connection steps, owned by the connect page; shown once at a time.
+void ShowK50Steps(CUpdaterHostDlg& host) {
+  QWidget* owner = host.Page(IDD_CONNECT);
+  if (!owner) owner = host.GetCurrentPage();
+  if (owner)
+    for (QObject* child : owner->children())
+      if (child->objectName() == "dialog134" && static_cast<QWidget*>(child)->isVisible()) return;
+  {
+    CK50StepsDlg steps(owner);
+    steps.exec();
+  }
+  if (CWizardPage* cancelled = host.Page(IDD_CANCELLED))
+    host.ShowPage(cancelled);
+  else
+    host.CloseRequest();
+}
+
+}  // namespace
+
+bool IsMakerVendor(const std::string& trimmedVendor) {
+  return std::any_of(std::begin(kBrandWords), std::end(kBrandWords),
+                     [&](const char* word) { return EqualNoCase(trimmedVendor, word); });
+}
+
+bool IsK50InMtpMode(const std::string& deviceKey) {
+  for (const char* key : {"0x4102_0x2101", "0x4102_0x2102", "0x4102_0x2104"})
+    if (deviceKey == key) return true;
+  return false;
+}
+
+int FindPlayerDrive(CRecognitionServices& s, std::string& product) {
+  const auto drive = ScanMakerDrives(s.host);
+  if (!drive) return 0;
+  SetDrivePath(s.host.Context(), drive->letter);
+  product = drive->product;
+  return 1;
+}
+
+void IdentifyDrivePlayer(CRecognitionServices& s) {
+  // The drive may have gone since FindPlayerDrive: an empty key must not pass for a player.
+  const auto drive = ScanMakerDrives(s.host);
+  if (!drive) return;
+  UpdateContext& ctx = s.host.Context();
+  SetDrivePath(ctx, drive->letter);
+  ctx.ResetCatalogueState();
+  ctx.devicePresent = 1;
+  ctx.deviceKind = 2;
+  ctx.deviceKey = drive->vendor + "_" + drive->product;
+  ctx.modelName = drive->product;
+  ctx.identified = 1;
+}
+
+void RecognisePlayer(CRecognitionServices& s) {
+  CUpdaterHostDlg& host = s.host;
+  UpdateContext& ctx = host.Context();
+  if (ctx.catalogueSections.empty() && host.fetchHeadCatalogue) host.fetchHeadCatalogue(host);
+  ctx.OnRecognitionStart();
+  // A player recognised before must not stay identified when it is gone now.
+  ctx.identified = 0;
+
+  if (!RecogniseMtpPlayer(host)) {
+    std::string product;
+    if (FindPlayerDrive(s, product) == 1) IdentifyDrivePlayer(s);
+    bool goOn = true;
+    if (OpenLegacyDevice() == 1)
+      goOn = RecogniseDriverPlayer(s);
+    else if (s.bulk.IsBulkPlayerPresent() == 1) {
+      if (TvAppConflict(host))
+        goOn = false;
+      else
+        RecogniseBulkPlayer(s);
+    }
+    std::error_code ec;
+    std::filesystem::remove(kTraceFile, ec);
+    if (!goOn) return;   // the TV application holds the player: the updater is closing
+  }
+
+  if (ctx.identified == 0) return;
+  if (IsK50InMtpMode(ctx.deviceKey)) ShowK50Steps(host);
+
+  const int found = host.checkCatalogue ? host.checkCatalogue(host, false) : 0;
+  if (found == 1) {
+    if (CWizardPage* page = host.Page(IDD_FOUND_DEVICE))
+      if (QPushButton* next = page->Button(IDC_NEXT)) next->setEnabled(true);
+    host.SetDeviceMatched(1);
+  } else {
+    host.ResetAfterCatalogueFailure();
+    host.ShowPage(host.Page(IDD_WELCOME));
+  }
+}
