@@ -21,6 +21,7 @@
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardPage.h"
+#include "shell/WizardPage.h"
 
 namespace {
 
@@ -339,7 +340,9 @@ bool CCatalogueDecision::NameMassStorageSection() {
   const std::string& key = ctx_.deviceKey;
   if (ctx_.versionOnDevice == 1) {
     if (ctx_.firmwareLanguage.empty() || ctx_.firmwareMode.empty()) {
-      ctx_.firmwareLanguage = AskK50Region(host_.GetCurrentPage());
+      // Owned by the connect page, which closes it when it is hidden.
+      QWidget* owner = host_.Page(IDD_CONNECT);
+      ctx_.firmwareLanguage = AskK50Region(owner ? owner : host_.GetCurrentPage());
       ctx_.firmwareMode = "MT";
     }
     section_ = key + "_" + ctx_.firmwareLanguage + "_" + ctx_.firmwareMode;
