@@ -43,6 +43,7 @@ std::unique_ptr<CWizardPage> CreateWizardPage(int id, CUpdaterHostDlg& host) {
 PageFactory MakePageFactory(CBulkPlayer& bulk, int& legacyDirectMode) {
   return [&bulk, &legacyDirectMode](int id, CUpdaterHostDlg& host) -> std::unique_ptr<CWizardPage> {
     if (id == IDD_CONNECT) return std::make_unique<CConnectPage>(host, CRecognitionServices{host, bulk, legacyDirectMode});
+    if (id == IDD_INSTALL) return std::make_unique<CInstallPage>(host, &bulk, &legacyDirectMode);
     return CreateWizardPage(id, host);
   };
 }

@@ -1,4 +1,13 @@
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -56,6 +65,162 @@ class CHostFileSystem : public IFileSystem {
 };
 
 }  // namespace
+
+// ---- host file operations
+
+namespace {
+
+// A file descriptor, closed when it goes.
+class CFd {
+ public:
+  explicit CFd(int fd) : fd_(fd) {}
+  ~CFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CFd(const CFd&) = delete;
+  CFd& operator=(const CFd&) = delete;
+  int Get() const { return fd_; }
+  bool Close() {   // a late write error shows up here
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& hostPath) {
+  const auto slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPath.find_last_of('/') + 1); }
+
+bool SyncFolder(const std::string& folder) {
+  CFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+  }
+}
+
+// ".hidden" lists one name a line.
+std::string HiddenList(const std::string& hostPath) { return FolderOf(hostPath) + "/.hidden"; }
+
+bool ListedHidden(const std::string& hostPath) {
+  std::ifstream list(HiddenList(hostPath));
+  const std::string name = NameOf(hostPath);
+  for (std::string line; std::getline(list, line);)
+    if (line == name) return true;
+  return false;
+}
+
+// The FAT attribute byte: 1 done, 0 failed, -1 the file system has none.
+int FatHidden(const std::string& hostPath, bool set, bool& hidden) {
+  CFd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return 0;
+  __u32 attributes = 0;
+  if (::ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return errno == EIO || errno == EACCES ? 0 : -1;
+  hidden = (attributes & ATTR_HIDDEN) != 0;
+  if (!set || hidden) return 1;
+  attributes |= ATTR_HIDDEN;
+  if (::ioctl(fd.Get(), FAT_IOCTL_SET_ATTRIBUTES, &attributes) != 0) return 0;
+  hidden = true;
+  return 1;
+}
+
+}  // namespace
+
+bool CopyFileDurably(const std::string& hostFrom, const std::string& hostTo) {
+  CFd from(::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.Get() < 0) return false;
+  const std::string temporary = FolderOf(hostTo) + "/." + NameOf(hostTo) + ".part";
+  CFd to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (to.Get() < 0) return false;
+  const bool written = CopyBytes(from.Get(), to.Get()) && ::fsync(to.Get()) == 0 && to.Close();
+  if (!written || ::rename(temporary.c_str(), hostTo.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(hostTo));
+  return true;
+}
+
+bool SetHostHidden(const std::string& hostPath) {
+  bool hidden = false;
+  const int fat = FatHidden(hostPath, true, hidden);
+  if (fat >= 0) return fat == 1;
+  if (ListedHidden(hostPath)) return true;
+  std::ofstream list(HiddenList(hostPath), std::ios::app);
+  list << NameOf(hostPath) << '\n';
+  list.flush();
+  return static_cast<bool>(list);
+}
+
+bool IsHostHidden(const std::string& hostPath) {
+  bool hidden = false;
+  const int fat = FatHidden(hostPath, false, hidden);
+  if (fat >= 0) return fat == 1 && hidden;
+  return ListedHidden(hostPath);
+}
+
+// ---- the port's operations on system paths
+
+bool IFileSystem::Exists(const std::string& systemPath) {
+  const std::string host = HostPath(systemPath);
+  struct stat info {};
+  return !host.empty() && ::stat(host.c_str(), &info) == 0;
+}
+
+bool IFileSystem::CreateFolder(const std::string& systemPath) {
+  const std::string host = HostPath(systemPath);
+  return !host.empty() && ::mkdir(host.c_str(), 0755) == 0;
+}
+
+bool IFileSystem::DeleteFile(const std::string& systemPath) {
+  const std::string host = HostPath(systemPath);
+  struct stat info {};
+  if (host.empty() || ::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  return ::unlink(host.c_str()) == 0;
+}
+
+bool IFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  const std::string hostFrom = HostPath(from);
+  const std::string hostTo = HostPath(to);
+  struct stat info {};
+  if (hostFrom.empty() || hostTo.empty() || ::lstat(hostTo.c_str(), &info) == 0) return false;
+  if (::rename(hostFrom.c_str(), hostTo.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  // The cache copy goes only once the player's copy is safely in place.
+  return CopyFileDurably(hostFrom, hostTo) && ::unlink(hostFrom.c_str()) == 0;
+}
+
+bool IFileSystem::SetHidden(const std::string& systemPath) {
+  const std::string host = HostPath(systemPath);
+  return !host.empty() && SetHostHidden(host);
+}
+
+bool IFileSystem::IsHidden(const std::string& systemPath) {
+  const std::string host = HostPath(systemPath);
+  return !host.empty() && IsHostHidden(host);
+}
 
 std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes) {
   return std::make_unique<CHostFileSystem>(volumes);

@@ -27,6 +27,7 @@ PlatformContext CreateLinuxPlatform() {
   p.mediaDevices = CreateLibmtpDevices();
   p.deviceIo = CreateLinuxDeviceIo();
   p.deviceChanges = CreateLinuxDeviceChanges(*p.volumes);
+  p.formatter = CreateLinuxFormatter(*p.volumes);
   return p;
 }
 
@@ -49,6 +50,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.mediaDevices = CreateSimMediaDevices(*world, p.simDevices);
   p.deviceIo = CreateSimDeviceIo(*world, p.simDevices);
   p.deviceChanges = CreateSimDeviceChanges(*world, p.simDevices);
+  p.formatter = CreateSimFormatter(*world, p.simDevices);
   return p;
 }
 

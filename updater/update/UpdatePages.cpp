@@ -65,66 +65,9 @@ void CFoundDevicePage::GoOn() {
 
 // PreparePage: FoundDevicePage.cpp
 
-// ---- Download and extraction (106)
+// Download and extraction (106): DownloadPage.cpp
 
-CDownloadPage::CDownloadPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_DOWNLOAD, host) {
-  OnCommand(IDC_NEXT, [this] {
-    Ctx().manualPackage = 0;
-    ShowByVerdict();
-  });
-  OnCommand(IDC_BACK, [this] { BackToDevice(); });
-}
-
-void CDownloadPage::PreparePage() { SetStandardTexts(112, 113); }
-
-// ---- Formatting (107) and installing (108): the workers decide
-
-CFormatPage::CFormatPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FORMAT, host) {}
-void CFormatPage::PreparePage() { SetStandardTexts(114, 115); }
-
-CInstallPage::CInstallPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_INSTALL, host) {}
-void CInstallPage::PreparePage() { SetStandardTexts(116, 117, 118); }
-
-// ---- Same firmware (109) and newer firmware (110)
-
-CUpToDatePage::CUpToDatePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_UP_TO_DATE, host) {
-  OnCommand(IDC_REINSTALL, [this] { StartPackage(0); });
-  OnCommand(IDC_RECOVERY, [this] { StartPackage(1); });
-  OnCommand(IDC_BACK, [this] { BackToDevice(); });
-  connect(IncludeFontsBox(), &QCheckBox::toggled, this, [this](bool on) { Ctx().includeFonts = on ? 1 : 0; });
-}
-
-void CUpToDatePage::PreparePage() { SetStandardTexts(119, 120, 121); }
-
-CNewFirmwarePage::CNewFirmwarePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_NEW_FIRMWARE, host) {
-  OnCommand(IDC_UPDATE, [this] { StartPackage(0); });
-  OnCommand(IDC_RECOVERY, [this] { StartPackage(1); });
-  OnCommand(IDC_BACK, [this] { BackToDevice(); });
-}
-
-void CNewFirmwarePage::PreparePage() { SetStandardTexts(122, 123, 124); }
-
-// ---- Failure (112)
-
-CFailurePage::CFailurePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FAILURE, host) {
-  OnCommand(IDC_RETRY, [this] { Show(IDD_INSTALL); });
-  OnMessage(UM_LINK_CLICKED, [this](std::uintptr_t, std::intptr_t) {
-    OpenCatalogueAddress(*host_.Platform().shell, Ctx().supportMailUrl);
-  });
-}
-
-void CFailurePage::PreparePage() { SetStandardTexts(128, 129); }
-
-// ---- Data-loss warning (113)
-
-CFormatWarningPage::CFormatWarningPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FORMAT_WARNING, host) {
-  OnCommand(IDC_NEXT, [this] { Show(IDD_FORMAT); });
-  OnCommand(IDC_BACK, [this] {
-    if (auto* found = dynamic_cast<CFoundDevicePage*>(host_.Page(IDD_FOUND_DEVICE))) found->GoOn();
-  });
-}
-
-void CFormatWarningPage::PreparePage() { SetStandardTexts(131, 132); }
+// Installing (108): InstallPage.cpp; the choice pages (109, 110): ChoicePages.cpp; failure (112): OutcomePages.cpp
 
 // ---- Manual update (115) and its confirmation (116)
 
@@ -148,20 +91,4 @@ CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_
 
 void CManualConfirmPage::PreparePage() { SetStandardTexts(158, 0, 159); }
 
-// ---- Not enough space (137) and connection required (138)
-
-CNoSpacePage::CNoSpacePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_NO_SPACE, host) {
-  OnCommand(IDC_RETRY, [this] { Show(IDD_DOWNLOAD); });
-  OnCommand(IDC_BACK, [this] { BackToDevice(); });
-  OnCommand(IDC_CANCEL, [this] { CancelAtOnce(); });
-}
-
-void CNoSpacePage::PreparePage() { SetStandardTexts(250, 251); }
-
-CConnectionRequiredPage::CConnectionRequiredPage(CUpdaterHostDlg& host)
-    : CUpdatePage(IDD_CONNECTION_REQUIRED, host) {
-  OnCommand(IDC_HOME, [this] { Show(IDD_WELCOME); });
-  OnCommand(IDC_CANCEL, [this] { CancelAtOnce(); });
-}
-
-void CConnectionRequiredPage::PreparePage() { SetStandardTexts(253, 254); }
+// Not enough space (137) and connection required (138): OutcomePages.cpp

@@ -23,48 +23,6 @@ class CFoundDevicePage : public CUpdatePage {
   void GoOn();   // Next without the battery check
 };
 
-class CDownloadPage : public CUpdatePage {
- public:
-  explicit CDownloadPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CFormatPage : public CUpdatePage {
- public:
-  explicit CFormatPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CInstallPage : public CUpdatePage {
- public:
-  explicit CInstallPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CUpToDatePage : public CUpdatePage {
- public:
-  explicit CUpToDatePage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CNewFirmwarePage : public CUpdatePage {
- public:
-  explicit CNewFirmwarePage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CFailurePage : public CUpdatePage {
- public:
-  explicit CFailurePage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CFormatWarningPage : public CUpdatePage {
- public:
-  explicit CFormatWarningPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
 class CManualUpdatePage : public CUpdatePage {
  public:
   explicit CManualUpdatePage(CUpdaterHostDlg& host);
@@ -77,14 +35,8 @@ class CManualConfirmPage : public CUpdatePage {
   void PreparePage() override;
 };
 
-class CNoSpacePage : public CUpdatePage {
- public:
-  explicit CNoSpacePage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CConnectionRequiredPage : public CUpdatePage {
- public:
-  explicit CConnectionRequiredPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
+#include "update/DownloadPage.h"   // CDownloadPage, for the page list
+#include "update/FormatPage.h"     // CFormatPage, CFormatWarningPage, for the page list
+#include "update/ChoicePages.h"    // CNewFirmwarePage, CUpToDatePage, for the page list
+#include "update/InstallPage.h"    // CInstallPage, for the page list
+#include "update/OutcomePages.h"   // CFailurePage, CNoSpacePage, CConnectionRequiredPage, for the page list

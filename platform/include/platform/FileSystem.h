@@ -12,6 +12,30 @@ class IFileSystem {
   // above that folder ("..", as the system does at a drive root, stops
   // there); "" when no volume has the letter. Any other path: "\" -> "/".
   virtual std::string HostPath(const std::string& systemPath) = 0;
+
+  // The file operations take system paths; false when the path has no host
+  // place or the operation failed.
+  bool Exists(const std::string& systemPath);
+  bool CreateFolder(const std::string& systemPath);   // one level, as the system's CreateDirectory
+  bool DeleteFile(const std::string& systemPath);     // a plain file only
+  // Replaces nothing: false when `to` exists. Across file systems the data
+  // goes to a temporary name beside `to`, is flushed and then renamed; the
+  // source is removed only after that, so a failure leaves the source whole
+  // and nothing under `to`.
+  bool MoveFile(const std::string& from, const std::string& to);
+  // The hidden attribute: the FAT attribute byte where the file system has
+  // one, else the folder's ".hidden" list (how simulated folder volumes and
+  // other file systems record it).
+  bool SetHidden(const std::string& systemPath);
+  bool IsHidden(const std::string& systemPath);
 };
 
 std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes);
+
+// The cross-file-system half of MoveFile on host paths: copy to a temporary
+// name beside `to`, fsync, rename, fsync the folder. On failure the temporary
+// file is removed and `to` is untouched.
+bool CopyFileDurably(const std::string& hostFrom, const std::string& hostTo);
+// The hidden mark on a host path.
+bool SetHostHidden(const std::string& hostPath);
+bool IsHostHidden(const std::string& hostPath);

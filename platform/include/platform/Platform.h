@@ -6,6 +6,7 @@
 #include "platform/DeviceIo.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "platform/Formatter.h"
 #include "platform/Internet.h"
 #include "platform/MediaDevices.h"
 #include "platform/NamedMutex.h"
@@ -37,6 +38,7 @@ struct PlatformContext {
   std::unique_ptr<IDeviceIo> deviceIo;
   std::shared_ptr<CSimDeviceBoard> simDevices;   // the simulated players; null on the real machine
   std::unique_ptr<IDeviceChanges> deviceChanges;
+  std::unique_ptr<IFormatter> formatter;
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }

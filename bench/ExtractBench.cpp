@@ -1,0 +1,119 @@
+// Extraction of a firmware package by the package step against `unzip -o` of
+// the same file into an empty folder, in the same run: prints
+// "extract: ratio X.XX (ours/unzip) ...".
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "update/PackageArchive.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kMiB = 1 << 20;
+constexpr int kMembers = 4;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Firmware images: mostly incompressible code and data, with padded areas.
+std::vector<char> ImageChunk(std::mt19937_64& random) {
+  std::vector<char> chunk(kMiB);
+  auto* words = reinterpret_cast<std::uint64_t*>(chunk.data());
+  const std::size_t randomWords = chunk.size() / 8 * 7 / 8;
+  for (std::size_t i = 0; i < randomWords; ++i) words[i] = random();
+  return chunk;
+}
+
+bool MakePackage(const std::string& path, std::size_t sizeMb) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  std::mt19937_64 random(2026);
+  bool ok = true;
+  for (int m = 0; m < kMembers && ok; ++m) {
+    const std::string name = "A20/a20part" + std::to_string(m) + ".mi4";
+    zip_fileinfo info{};
+    ok = zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1) == ZIP_OK;
+    for (std::size_t mb = 0; ok && mb < sizeMb / kMembers; ++mb) {
+      const std::vector<char> chunk = ImageChunk(random);
+      ok = zipWriteInFileInZip(zip, chunk.data(), static_cast<unsigned>(chunk.size())) == ZIP_OK;
+    }
+    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+void Empty(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+}
+
+double Ours(const std::string& zip, const fs::path& folder) {
+  Empty(folder);
+  std::vector<std::string> names;
+  const auto start = Clock::now();
+  const auto result = ExtractPackage(zip, [&](const std::string& bare) { return (folder / bare).string(); }, names);
+  const double seconds = Seconds(start);
+  if (result != ExtractResult::kOk || names.size() != kMembers) {
+    std::fprintf(stderr, "our extraction failed\n");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double Unzip(const std::string& zip, const fs::path& folder) {
+  Empty(folder);
+  const std::string command = "unzip -o -q '" + zip + "' -d '" + folder.string() + "'";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = Seconds(start);
+  if (status != 0) {
+    std::fprintf(stderr, "unzip failed\n");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s WORKDIR [SIZE_MB] [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+  const fs::path work = argv[1];
+  const std::size_t sizeMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  fs::create_directories(work);
+  const std::string zip = (work / "package.zip").string();
+  if (!MakePackage(zip, sizeMb)) {
+    std::fprintf(stderr, "cannot build the package %s\n", zip.c_str());
+    return 1;
+  }
+  std::vector<double> ours, unzip;
+  for (int i = 0; i < rounds; ++i) {
+    ours.push_back(Ours(zip, work / "ours"));
+    unzip.push_back(Unzip(zip, work / "unzip"));
+    std::printf("round %d: ours %.3f s, unzip %.3f s\n", i + 1, ours.back(), unzip.back());
+  }
+  fs::remove_all(work / "ours");
+  fs::remove_all(work / "unzip");
+  fs::remove(zip);
+  const double a = Median(ours), b = Median(unzip);
+  std::printf("extract: ratio %.2f (ours/unzip) ours %.3f s, unzip %.3f s, median of %d rounds, %zu MB deflated\n",
+              a / b, a, b, rounds, sizeMb);
+  return 0;
+}

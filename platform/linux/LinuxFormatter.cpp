@@ -1,0 +1,124 @@
+// The formatter on Linux: mkfs.fat on the volume's block device, which is
+// unmounted for the format and mounted again afterwards. The programs run
+// through posix_spawn with an argument list, never through a shell. There is
+// no progress from mkfs.fat: each step of the sequence reports one.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "linux/MountTable.h"
+#include "platform/Formatter.h"
+#include "platform/Volumes.h"
+
+extern char** environ;
+
+namespace {
+
+// Exit status of the program, -1 when it could not be started or was killed.
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The tools' chatter has no reader here.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  // The file-system tools live in sbin, which a user's PATH often lacks.
+  for (const char* folder : {"/usr/sbin/", "/sbin/"}) {
+    if (started != ENOENT) break;
+    const std::string path = folder + args[0];
+    started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// FAT labels: 11 bytes, upper case, none of the characters the directory entry forbids.
+std::string FatLabel(const std::string& label) {
+  std::string out;
+  for (unsigned char c : label) {
+    if (out.size() == 11) break;
+    if (c < 0x20 || c >= 0x7F || std::string_view("\"*+,./:;<=>?[\\]|").find(c) != std::string_view::npos)
+      c = '_';
+    out.push_back(static_cast<char>(std::toupper(c)));
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? "NO NAME" : out;
+}
+
+// The mount source of the file system mounted on `folder`.
+bool DeviceOfMount(const std::string& folder, FormatTarget& target) {
+  std::ifstream in("/proc/self/mountinfo");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const MountEntry& e : ParseMountInfo(text.str())) {
+    if (e.mountPoint == folder && e.source.rfind("/dev/", 0) == 0) target = {e.source, e.mountPoint};
+  }
+  return !target.device.empty();
+}
+
+class CLinuxFormatter : public IFormatter {
+ public:
+  explicit CLinuxFormatter(FormatTargetResolver resolver) : resolver_(std::move(resolver)) {}
+
+  bool Bind() override { return RunProgram({"mkfs.fat", "--help"}) >= 0; }
+
+  void FormatEx(const std::string& root, std::uint32_t, const std::string& fileSystem, const std::string& label,
+                bool, std::uint32_t clusterSize, const FormatProgressCallback& callback) override {
+    const char* fat = fileSystem == "FAT" ? "16" : fileSystem == "FAT32" ? "32" : nullptr;
+    FormatTarget target;
+    if (!fat || !resolver_(DriveLetterOf(root), target)) return;
+    auto step = [&](std::uint32_t percent) { return callback(kFormatProgress, 0, percent); };
+    bool ok = step(0) && Unmount(target) && step(30);
+    if (ok) ok = MakeFileSystem(target.device, fat, FatLabel(label), clusterSize) && step(80);
+    // The format stands even when the mount fails; the mount is only for the files that follow.
+    if (ok && !target.mountPoint.empty()) ok = RunProgram({"mount", target.device, target.mountPoint}) == 0;
+    if (ok) ok = step(100);
+    callback(kFormatDone, 0, ok ? 1 : 0);
+  }
+
+  // Linux has no interactive format dialog; the updater always runs as the XP family here.
+  FormatDialogResult FormatDialog(unsigned) override { return FormatDialogResult::Failed; }
+
+ private:
+  static bool Unmount(const FormatTarget& target) {
+    return target.mountPoint.empty() || RunProgram({"umount", target.mountPoint}) == 0;
+  }
+  static bool MakeFileSystem(const std::string& device, const char* fat, const std::string& label,
+                             std::uint32_t clusterSize) {
+    std::vector<std::string> args = {"mkfs.fat", "-F", fat, "-n", label};
+    if (clusterSize >= 512) args.insert(args.end(), {"-s", std::to_string(clusterSize / 512)});
+    args.insert(args.end(), {"--", device});
+    return RunProgram(args) == 0;
+  }
+
+  FormatTargetResolver resolver_;
+};
+
+}  // namespace
+
+std::unique_ptr<IFormatter> CreateLinuxFormatter(FormatTargetResolver resolver) {
+  return std::make_unique<CLinuxFormatter>(std::move(resolver));
+}
+
+std::unique_ptr<IFormatter> CreateLinuxFormatter(IVolumes& volumes) {
+  return CreateLinuxFormatter([&volumes](char letter, FormatTarget& target) {
+    const std::string folder = volumes.HostFolder(letter);
+    return !folder.empty() && DeviceOfMount(folder, target);
+  });
+}

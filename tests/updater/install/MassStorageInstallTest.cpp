@@ -1,0 +1,152 @@
+// Installing onto a mass-storage player: folders, the "<h>" marks, the order
+// and progress of the files, and what a failed move leaves behind.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "InstallHarness.h"
+
+namespace install {
+namespace {
+
+constexpr const char* kThreeFiles =
+    "[COPY_FILES]\n"
+    "a.mi4 = \\System<h>\\Boot\\a.mi4\n"
+    "b.mi4 = /System<H>/b.mi4<h>\n"
+    "readme.txt = \\readme.txt\n";
+
+TEST_F(InstallTest, MovesFilesInListOrderWithFoldersHiddenMarksAndSteps) {
+  Package(kThreeFiles, {"a.mi4", "b.mi4", "readme.txt"});
+  fs::create_directories(OnPlayer("System"));   // exists already: keeps its attributes
+  testutil::WriteFile(OnPlayer("readme.txt"), "old");
+  ctx.installFileList = {"A.MI4", "b.mi4", "Readme.TXT"};
+  Run();
+
+  const std::vector<Report> expected = {{"reset", 3, ""},      {"bar", 1, "33 %"},  {"bar", 2, "66 %"},
+                                        {"bar", 3, "100 %"},  {"finish", 1, "0"}};
+  EXPECT_EQ(sink.reports, expected);
+  EXPECT_EQ(ctx.installFileList, (std::vector<std::string>{"a.mi4", "b.mi4", "readme.txt"}));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("System/Boot/a.mi4")), "data of a.mi4");
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("System/b.mi4")), "data of b.mi4");
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("readme.txt")), "data of readme.txt");   // replaced
+  EXPECT_FALSE(files->IsHidden("E:\\System"));
+  EXPECT_FALSE(files->IsHidden("E:\\System\\Boot"));
+  EXPECT_TRUE(files->IsHidden("E:\\System\\b.mi4"));
+  EXPECT_FALSE(files->IsHidden("E:\\readme.txt"));
+  for (const char* name : {"a.mi4", "b.mi4", "readme.txt"}) EXPECT_FALSE(fs::exists(cache / name)) << name;
+}
+
+TEST_F(InstallTest, NewMarkedFolderIsCreatedWithoutTheMarkAndHidden) {
+  Package("[COPY_FILES]\na.mi4 = \\Data<h>\\Inner\\a.mi4\n", {"a.mi4"});
+  ctx.installFileList = {"a.mi4"};
+  Run();
+  EXPECT_TRUE(fs::is_directory(OnPlayer("Data/Inner")));
+  EXPECT_FALSE(fs::exists(OnPlayer("Data<h>")));
+  EXPECT_TRUE(files->IsHidden("E:\\Data"));
+  EXPECT_FALSE(files->IsHidden("E:\\Data\\Inner"));
+}
+
+TEST_F(InstallTest, SectionFollowsBurnKeyAndRecovery) {
+  const std::string inf = "[COPY_FILES]\na.mi4 = \\plain.mi4\n[COPY_FILES_FOR_BURNKEY]\na.mi4 = \\burn.mi4\n";
+  struct Case {
+    int burnKey, recovery, targetMode;
+    const char* placed;
+  } cases[] = {{0, 0, 0, "plain.mi4"}, {1, 0, 2, "burn.mi4"}, {0, 1, 0, "burn.mi4"},
+               {0, 1, 2, "plain.mi4"}};   // a mode change with Recovery uses COPY_FILES
+  for (const Case& c : cases) {
+    Package(inf, {"a.mi4"});
+    ctx.burnKeyRequired = c.burnKey, ctx.recoveryChosen = c.recovery, ctx.targetMode = c.targetMode;
+    ctx.installFileList = {"a.mi4"};
+    Run();
+    EXPECT_TRUE(fs::exists(OnPlayer(c.placed))) << c.placed;
+    fs::remove(OnPlayer(c.placed));
+  }
+}
+
+TEST_F(InstallTest, MissingEntryStopsThereWithEarlierFilesInstalled) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4", "b.mi4"});
+  ctx.installFileList = {"a.mi4", "b.mi4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "149"}));
+  EXPECT_TRUE(fs::exists(OnPlayer("a.mi4")));
+  EXPECT_TRUE(fs::exists(cache / "b.mi4"));
+}
+
+TEST_F(InstallTest, EndsWithoutAPostWhenNothingCanStart) {
+  struct Case {
+    std::vector<std::string> list;
+    std::string drivePath;
+    Report last;
+  } cases[] = {{{}, "E:", {"stop", 150, ""}}, {{"a.mi4"}, "", {"stop", 145, ""}}};
+  for (const Case& c : cases) {
+    Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
+    sink.reports.clear();
+    ctx.installFileList = c.list;
+    ctx.drivePath = c.drivePath;
+    Run();
+    EXPECT_EQ(sink.reports.back(), c.last);
+  }
+}
+
+TEST_F(InstallTest, UnreadablePackageInfoIsAFailureNotASuccess) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
+  fs::remove(cache / "firmware.inf");
+  ctx.installFileList = {"a.mi4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "149"}));
+}
+
+TEST_F(InstallTest, FailedMoveEndsInFailureAndKeepsTheCacheCopy) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
+  fs::create_directories(OnPlayer("a.mi4"));   // a folder in the way: the move cannot happen
+  ctx.installFileList = {"a.mi4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "147"}));
+  EXPECT_EQ(testutil::ReadFile(cache / "a.mi4"), "data of a.mi4");
+}
+
+// ---- the file-system port
+
+TEST_F(InstallTest, MoveAcrossFileSystemsLandsWholeAndRemovesTheSource) {
+  const std::string other = fs::exists("/dev/shm") ? "/dev/shm" : temp.path();
+  const fs::path source = fs::path(other) / ("corvan-move-" + std::to_string(::getpid()));
+  testutil::WriteFile(source, std::string(200000, 'x'));
+  ASSERT_TRUE(files->MoveFile(source.string(), "E:\\big.bin"));
+  EXPECT_EQ(fs::file_size(OnPlayer("big.bin")), 200000u);
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_FALSE(files->MoveFile(cache.string() + "\\none", "E:\\none"));
+}
+
+TEST_F(InstallTest, CopyThatFailsMidwayLeavesNeitherTemporaryNorRealName) {
+  const fs::path source = cache / "big.bin";
+  testutil::WriteFile(source, std::string(256 * 1024, 'x'));
+  // A file-size limit makes the write fail part way, as a full player would.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 100 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool copied = CopyFileDurably(source.string(), OnPlayer("big.bin").string());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(copied);
+  EXPECT_FALSE(fs::exists(OnPlayer("big.bin")));
+  for (const auto& entry : fs::directory_iterator(OnPlayer(""))) ADD_FAILURE() << "left behind: " << entry.path();
+  EXPECT_EQ(fs::file_size(source), 256u * 1024);
+}
+
+TEST_F(InstallTest, HiddenMarkOnAPlainFolderGoesToItsList) {
+  fs::create_directories(OnPlayer("Music"));
+  testutil::WriteFile(OnPlayer("Music/a.mp3"), "a");
+  EXPECT_FALSE(files->IsHidden("E:\\Music\\a.mp3"));
+  EXPECT_TRUE(files->SetHidden("E:\\Music\\a.mp3"));
+  EXPECT_TRUE(files->SetHidden("E:\\Music\\a.mp3"));   // listed once
+  EXPECT_TRUE(files->IsHidden("E:\\Music\\a.mp3"));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("Music/.hidden")), "a.mp3\n");
+  EXPECT_FALSE(files->SetHidden("Q:\\nothing"));   // no volume has the letter
+}
+
+}  // namespace
+}  // namespace install

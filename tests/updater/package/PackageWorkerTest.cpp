@@ -1,0 +1,240 @@
+// The package worker over the real network stack (nginx, a scripted server
+// for a dropped connection) with real zip files, and fakes for the player's room.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestUtil.h"
+#include "ZipBuilder.h"
+#include "platform/FileSystem.h"
+#include "platform/Internet.h"
+#include "platform/Volumes.h"
+#include "shell/UpdateContext.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedServer.h"
+#include "update/PackageWorker.h"
+
+using package_test::Members;
+using testutil::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+class FakeVolumes : public IVolumes {
+ public:
+  std::optional<DiskSpace> space;
+  std::vector<VolumeInfo> List() override { return {}; }
+  std::optional<DiskSpace> GetDiskSpace(char letter) override {
+    return letter == 'E' ? space : std::nullopt;
+  }
+  std::unique_ptr<IVolumeHandle> OpenVolume(char, int& lastError) override {
+    lastError = 2;
+    return nullptr;
+  }
+};
+
+// Records the bar's texts; leaves the page or pauses after a number of blocks.
+class Recorder : public IPackageProgress {
+ public:
+  std::vector<std::string> texts;
+  int leaveAfterBlocks = -1;
+  int pausedPolls = 0;   // Paused() answers true this many times
+  int blocks = 0;
+  void Progress(std::uint64_t position, std::uint64_t, const std::string& text) override {
+    if (position > 0) ++blocks;
+    texts.push_back(text);
+  }
+  bool OnPage() override { return leaveAfterBlocks < 0 || blocks < leaveAfterBlocks; }
+  bool Paused() override { return pausedPolls > 0 && pausedPolls-- > 0; }
+};
+
+const Members kPackage = {
+    {"A20/", ""},
+    {"A20/Firmware.INF", package_test::kFirmwareInf},
+    {"A20/bin\\A20BOOT.mi4", std::string(3000, 'b')},
+    {"a20sys.mi4", std::string(1500, 's')},
+    {"docs/README.TXT", "read me"},
+    {"version.inf", "[A20_SYSTEM]\r\n"},
+    {"a20burn.mi4", "burn"},
+};
+
+class PackageWorkerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(cache);
+    volumes.space = DiskSpace{8 * kGiB, 5 * kGiB};
+    ctx.deviceKind = 2;
+    ctx.drivePath = "E:";
+    ctx.infSectionName = "Corvan_A20_ENG_UMS_EU_1024";
+    ctx.networkAvailable = 7;
+  }
+  // Serves `members` as a zip under this test's own name; returns its address.
+  std::string Serve(const Members& members, int method = Z_DEFLATED, const std::string& suffix = "") {
+    const std::string zip = temp / "made.zip";
+    EXPECT_TRUE(package_test::WriteZip(zip, members, method));
+    const std::string path = std::string("package/") + testing::UnitTest::GetInstance()->current_test_info()->name() + suffix + ".zip";
+    testutil::PutDocFile(path, testutil::ReadFile(zip));
+    return testutil::NginxUrl(path);
+  }
+  PackageOutcome Run() {
+    PackageServices services{*internet, volumes, *files, nullptr, 5, cache};
+    return RunPackageWorker(ctx, services, progress);
+  }
+  static InternetSettings Quick() {
+    InternetSettings s;
+    s.connectTimeoutSeconds = 5;
+    s.stallSeconds = 5;
+    return s;
+  }
+
+  TempDir temp;
+  const std::string cache = temp / "cache";
+  FakeVolumes volumes;
+  std::unique_ptr<IFileSystem> files = CreateHostFileSystem(volumes);
+  std::unique_ptr<IInternet> internet = CreateCurlInternet(Quick());
+  UpdateContext ctx;
+  Recorder progress;
+};
+
+void ExpectOutcome(const PackageOutcome& o, int warning, bool post, std::uintptr_t w, std::intptr_t l,
+                   const std::string& what = "") {
+  EXPECT_EQ(o.warning, warning) << what;
+  EXPECT_EQ(o.post, post) << what;
+  if (post) {
+    EXPECT_EQ(o.wParam, w) << what;
+    EXPECT_EQ(o.lParam, l) << what;
+  }
+}
+
+TEST_F(PackageWorkerTest, OnlinePackageIsExtractedFlatAndListedInOrder) {
+  ctx.firmwareUrl = Serve(kPackage);
+  ctx.extractedFileList = {"stale"};
+  ctx.installFileList = {"stale"};
+  ExpectOutcome(Run(), 0, true, 1, 0);
+  EXPECT_EQ(ctx.networkAvailable, 1);
+  EXPECT_EQ(ctx.extractedFileList,
+            (std::vector<std::string>{"Firmware.INF", "A20BOOT.mi4", "a20sys.mi4", "README.TXT", "version.inf", "a20burn.mi4"}));
+  EXPECT_EQ(ctx.installFileList, (std::vector<std::string>{"a20boot.mi4", "a20sys.mi4", "version.inf"}));
+  EXPECT_EQ(ctx.readmePath.get(), cache + "\\README.TXT");
+  EXPECT_EQ(testutil::ReadFile(cache + "/A20BOOT.mi4"), std::string(3000, 'b'));
+  EXPECT_EQ(testutil::ReadFile(cache + "/README.TXT"), "read me");
+  EXPECT_FALSE(fs::exists(cache + "/A20"));   // no folders of the archive
+  ASSERT_FALSE(progress.texts.empty());
+  EXPECT_EQ(progress.texts.back(), "100 %");
+  // The download itself stays under the address's last name.
+  EXPECT_TRUE(fs::exists(cache + "/OnlinePackageIsExtractedFlatAndListedInOrder.zip"));
+}
+
+TEST_F(PackageWorkerTest, PackageFaultsEndWithTheirMessage) {
+  const struct {
+    const char* what;
+    std::string url;
+    int warning;
+  } cases[] = {
+      {"a listed file is missing", Serve({{"firmware.inf", package_test::kFirmwareInf}, {"a20sys.mi4", "s"}}, Z_DEFLATED, "-short"), 153},
+      {"no firmware.inf at all: no message", Serve({{"a20sys.mi4", "s"}}, Z_DEFLATED, "-noinf"), 0},
+      {"not a zip", [&] {
+         testutil::PutDocFile("package/notzip.zip", "PK but not really");
+         return testutil::NginxUrl("package/notzip.zip");
+       }(), 152},
+      {"no such file on the server", testutil::NginxUrl("package/missing.zip"), 138},
+      {"address without a file name", testutil::NginxUrl("package/"), 152},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    ctx.firmwareUrl = c.url;
+    ExpectOutcome(Run(), c.warning, true, 0, 0, c.what);
+  }
+}
+
+TEST_F(PackageWorkerTest, DamagedMemberLeavesNoFile) {
+  const std::string zip = temp / "damaged.zip";
+  ASSERT_TRUE(package_test::WriteZip(zip, {{"firmware.inf", package_test::kFirmwareInf},
+                                           {"a20sys.mi4", std::string(4000, 's')}}, 0));
+  std::string bytes = testutil::ReadFile(zip);
+  bytes[bytes.find(std::string(100, 's')) + 50] = 'X';   // stored data no longer matches its CRC
+  testutil::PutDocFile("package/damaged.zip", bytes);
+  ctx.firmwareUrl = testutil::NginxUrl("package/damaged.zip");
+  ExpectOutcome(Run(), 152, true, 0, 0);
+  EXPECT_FALSE(fs::exists(cache + "/a20sys.mi4"));
+}
+
+TEST_F(PackageWorkerTest, RoomChecks) {
+  const std::string url = Serve(kPackage);
+  const std::string localZip = temp / "picked.zip";
+  ASSERT_TRUE(package_test::WriteZip(localZip, kPackage));
+  const struct {
+    const char* what;
+    int deviceKind, recovery, manual;
+    std::optional<DiskSpace> space;
+    PackageOutcome expected;
+  } cases[] = {
+      {"online, drive too small", 2, 0, 0, DiskSpace{kGiB, 100}, {167, true, 0, 8}},
+      {"online, drive unreadable", 2, 0, 0, std::nullopt, {167, true, 0, 8}},
+      {"online, more than 4 GiB free", 2, 0, 0, DiskSpace{8 * kGiB, 5 * kGiB}, {0, true, 1, 0}},
+      {"online, Recovery formats first", 2, 1, 0, DiskSpace{kGiB, 0}, {0, true, 1, 0}},
+      {"online, legacy player: no check", 3, 0, 0, DiskSpace{kGiB, 0}, {0, true, 1, 0}},
+      {"online, MTP module missing", 1, 0, 0, DiskSpace{8 * kGiB, 5 * kGiB}, {166, false, 0, 0}},
+      {"manual, drive too small even with Recovery", 2, 1, 1, DiskSpace{kGiB, 100}, {167, false, 0, 0}},
+      {"manual, drive full or unreadable: silent", 2, 0, 1, std::nullopt, {0, false, 0, 0}},
+      {"manual, enough room", 2, 0, 1, DiskSpace{kGiB, kGiB}, {0, true, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    ctx.deviceKind = c.deviceKind;
+    ctx.recoveryChosen = c.recovery;
+    ctx.manualPackage = c.manual;
+    ctx.localPackagePath = localZip;
+    ctx.firmwareUrl = url;
+    volumes.space = c.space;
+    ctx.installFileList.clear();
+    const PackageOutcome o = Run();
+    ExpectOutcome(o, c.expected.warning, c.expected.post, c.expected.wParam, c.expected.lParam, c.what);
+  }
+}
+
+TEST_F(PackageWorkerTest, LeavingThePageStopsTheTransfer) {
+  ctx.firmwareUrl = Serve({{"big.bin", std::string(200000, 'x')}}, 0);
+  progress.leaveAfterBlocks = 3;
+  ExpectOutcome(Run(), 160, true, 0, 0);
+  EXPECT_EQ(progress.blocks, 3);
+  EXPECT_FALSE(fs::exists(cache + "/LeavingThePageStopsTheTransfer.zip"));   // no partial package
+  EXPECT_TRUE(ctx.extractedFileList.empty());
+}
+
+TEST_F(PackageWorkerTest, PauseHoldsTheTransferAndResumes) {
+  ctx.firmwareUrl = Serve(kPackage);
+  progress.pausedPolls = 5;
+  ExpectOutcome(Run(), 0, true, 1, 0);
+  EXPECT_EQ(progress.pausedPolls, 0);
+}
+
+TEST_F(PackageWorkerTest, ConnectionLostMidDownload) {
+  const std::string zip = temp / "p.zip";
+  ASSERT_TRUE(package_test::WriteZip(zip, kPackage, 0));
+  testutil::CScriptedServer server(testutil::CScriptedServer::DropAfter(testutil::ReadFile(zip), 2000));
+  ctx.firmwareUrl = server.Url("/p.zip");
+  ExpectOutcome(Run(), 0, true, 0, 12163);
+  EXPECT_EQ(ctx.networkAvailable, 0);
+  EXPECT_FALSE(fs::exists(cache + "/p.zip"));
+}
+
+TEST_F(PackageWorkerTest, ModeChangeTakesTheTargetsAddress) {
+  ctx.operationKind = 2;
+  ctx.recoveryChosen = 1;
+  ctx.targetMode = 0;   // no target: ends at once, nothing posted
+  ExpectOutcome(Run(), 0, false, 0, 0);
+  ctx.targetMode = 1;
+  ctx.toMscUrl = Serve(kPackage);
+  ExpectOutcome(Run(), 0, true, 1, 0);
+  EXPECT_EQ(ctx.installFileList.front(), "a20burn.mi4");
+  // The package has no "_TOMTP" section: refused although the files are there.
+  ctx.targetMode = 2;
+  ctx.toMtpUrl = ctx.toMscUrl;
+  ctx.deviceKind = 3;
+  ExpectOutcome(Run(), 148, true, 0, 0);
+}
+
+}  // namespace

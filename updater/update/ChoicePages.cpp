@@ -1,0 +1,136 @@
+#include "update/ChoicePages.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "shell/Messages.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UpdateContext.h"
+#include "shell/UpdaterHostDlg.h"
+#include "update/InstallWorker.h"
+#include "update/OutcomePages.h"
+
+namespace {
+
+constexpr int kLegacyPlayer = 3;
+
+bool Among(const std::string& code, std::initializer_list<const char*> codes) {
+  for (const char* c : codes)
+    if (code == c) return true;
+  return false;
+}
+
+}  // namespace
+
+ChoiceRows NewFirmwareRows(const std::string& languageCode) {
+  const std::string code = LowerName(languageCode);
+  if (Among(code, {"spn", "rus", "fre"})) return {7, 12};
+  if (Among(code, {"cht", "chs"})) return {7, 10};
+  if (code == "kor") return {9, 13};
+  return {7, 11};   // "ger" and any other
+}
+
+ChoiceRows UpToDateRows(const std::string& languageCode) {
+  const std::string code = LowerName(languageCode);
+  if (Among(code, {"spn", "rus", "ger", "fre"})) return {7, 12};
+  if (Among(code, {"cht", "chs"})) return {7, 10};
+  if (code == "kor") return {8, 12};
+  return {7, 11};
+}
+
+// ---- shared rules
+
+CChoicePage::CChoicePage(int dialogId, int firstButton, CUpdaterHostDlg& host)
+    : CUpdatePage(dialogId, host), firstButton_(firstButton) {
+  OnCommand(firstButton, [this] { OnFirstButton(); });
+  OnCommand(IDC_RECOVERY, [this] { OnRecovery(); });
+  OnCommand(IDC_BACK, [this] { BackToDevice(); });
+  // Both pages record the box, so a check on page 110 is not silently ignored.
+  if (QCheckBox* box = IncludeFontsBox())
+    connect(box, &QCheckBox::toggled, this, [this](bool on) { Ctx().includeFonts = on ? 1 : 0; });
+}
+
+void CChoicePage::PrepareButtons() {
+  UpdateContext& ctx = Ctx();
+  QPushButton* first = Button(firstButton_);
+  QPushButton* recovery = Button(IDC_RECOVERY);
+  QCheckBox* fonts = IncludeFontsBox();
+  if (first) first->setEnabled(true);
+  if (recovery) recovery->setEnabled(true);
+  if (ctx.isPmc == 1) {
+    if (recovery) recovery->setEnabled(false);
+    if (fonts) {
+      QSignalBlocker quiet(fonts);
+      fonts->setChecked(false);
+      fonts->setVisible(ctx.manualPackage == 0);
+    }
+    ctx.includeFonts = 0;
+  } else if (fonts) {
+    fonts->setVisible(false);
+  }
+  if (ctx.deviceKind == kLegacyPlayer && recovery) recovery->setEnabled(false);
+  if (ctx.recoveryDisabled == 1 && recovery) recovery->setEnabled(false);
+  if (ctx.reinstallDisabled == 1 && first) first->setEnabled(false);
+  ctx.recoveryChosen = 0;
+}
+
+void CChoicePage::DisableActions() {
+  if (QPushButton* first = Button(firstButton_)) first->setEnabled(false);
+  if (QPushButton* recovery = Button(IDC_RECOVERY)) recovery->setEnabled(false);
+}
+
+void CChoicePage::OnFirstButton() {
+  DisableActions();
+  UpdateContext& ctx = Ctx();
+  ctx.recoveryChosen = 0;
+  if (ctx.isPmc == 1 && ctx.manualPackage == 0) {
+    // The package address depends on `includeFonts`.
+    const int found = host_.checkCatalogue ? host_.checkCatalogue(host_, true) : 0;
+    if (found != 1) {
+      Show(IDD_WELCOME);
+      return;
+    }
+  }
+  HandOver();
+}
+
+void CChoicePage::OnRecovery() {
+  DisableActions();
+  Ctx().recoveryChosen = 1;
+  HandOver();
+}
+
+void CChoicePage::HandOver() {
+  if (Ctx().manualPackage == 1) {
+    if (CWizardPage* download = host_.Page(IDD_DOWNLOAD)) download->StartWork();
+    return;
+  }
+  Show(IDD_DOWNLOAD);
+}
+
+// ---- the two pages
+
+CNewFirmwarePage::CNewFirmwarePage(CUpdaterHostDlg& host) : CChoicePage(IDD_NEW_FIRMWARE, IDC_UPDATE, host) {}
+
+void CNewFirmwarePage::PreparePage() {
+  const ChoiceRows rows = NewFirmwareRows(LoadString(IDS_LANGUAGE_CODE));
+  title.Set(LoadString(122), kWhite, 1);
+  body.Set(LoadString(123), kWhite, rows.body);
+  note.Set(LoadString(124), kRed, rows.note);
+  link.shown = 0;
+  ShowDeviceSummary(*this, Ctx());
+  PrepareButtons();
+}
+
+CUpToDatePage::CUpToDatePage(CUpdaterHostDlg& host) : CChoicePage(IDD_UP_TO_DATE, IDC_REINSTALL, host) {}
+
+void CUpToDatePage::PreparePage() {
+  const ChoiceRows rows = UpToDateRows(LoadString(IDS_LANGUAGE_CODE));
+  title.Set(LoadString(119), kWhite, 1);
+  body.Set(LoadString(120), kWhite, rows.body);
+  note.Set(LoadString(121), kRed, rows.note);
+  link.shown = 0;
+  ShowDeviceSummary(*this, Ctx(), 0);
+  PrepareButtons();
+}

@@ -1,0 +1,181 @@
+#include "update/DownloadPage.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+#include <thread>
+
+#include "shell/Messages.h"
+#include "shell/PercentBar.h"
+#include "shell/StringTable.h"
+#include "shell/UpdaterHostDlg.h"
+#include "shell/WizardEvent.h"
+#include "update/PackageWorker.h"
+
+namespace {
+
+constexpr int kSuccessPauseMs = 1000;
+
+enum SummaryString : int {
+  kYourDevice = 141,
+  kCurrentFirmware = 142,
+  kNewFirmware = 143,
+  kCrossMsc = 266,
+  kCrossMtp = 267,
+  kModeMsc = 290,
+  kModeMtp = 291,
+  kModePfd = 292,
+};
+
+std::string ModeName(int deviceKind) {
+  switch (deviceKind) {
+    case 2: return LoadString(kModeMsc);
+    case 1: return LoadString(kModeMtp);
+    case 4: return LoadString(kModePfd);
+    default: return "";
+  }
+}
+
+// Mode change: the target's name and version, both empty for an unknown target.
+std::pair<std::string, std::string> TargetOf(const UpdateContext& ctx) {
+  switch (ctx.targetMode) {
+    case 1: return {LoadString(kModeMsc), ctx.mscVersion};
+    case 2: return {LoadString(kModeMtp), ctx.mtpVersion};
+    case 3: return {LoadString(kModePfd), ctx.pfdVersion};
+    default: return {};
+  }
+}
+
+// The bar holds an int: very long packages are shown in coarser steps.
+int BarUnits(std::uint64_t value, std::uint64_t length) {
+  int shift = 0;
+  while ((length >> shift) > static_cast<std::uint64_t>(INT_MAX)) ++shift;
+  return static_cast<int>(value >> shift);
+}
+
+}  // namespace
+
+std::string DisplayVersion(const std::string& version) {
+  std::string shown = version.substr(0, version.find('-'));
+  std::transform(shown.begin(), shown.end(), shown.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return shown;
+}
+
+DeviceSummary SummaryTexts(const UpdateContext& ctx) {
+  DeviceSummary s;
+  s.device = LoadString(kYourDevice) + ctx.modelName;
+  const std::string current = LoadString(kCurrentFirmware) + "v" + ctx.currentVersion;
+  const std::string next = LoadString(kNewFirmware) + "v";
+  if (ctx.operationKind == 0) {
+    s.current = current;
+    s.next = next + DisplayVersion(ctx.newVersion);
+  } else if (ctx.operationKind == 1) {
+    const bool fromMsc = ctx.deviceKind == 2;
+    s.current = current + " " + LoadString(fromMsc ? kCrossMsc : kCrossMtp);
+    s.next = next + DisplayVersion(ctx.crossVersion) + " " + LoadString(fromMsc ? kCrossMtp : kCrossMsc);
+  } else if (ctx.operationKind == 2) {
+    const auto [name, version] = TargetOf(ctx);
+    s.current = current + " " + ModeName(ctx.deviceKind);
+    if (!name.empty()) s.next = next + version + " " + name;
+  }
+  return s;
+}
+
+// Worker side of the page: bar changes are queued to the user-interface
+// thread, one per new percentage, so the worker never waits for it.
+class CDownloadPage::Reporter : public IPackageProgress {
+ public:
+  Reporter(CDownloadPage& page, int run) : page_(page), run_(run) {}
+  void Progress(std::uint64_t position, std::uint64_t length, const std::string& text) override {
+    if (text == lastText_ && position != 0) return;
+    lastText_ = text;
+    CPercentBar* bar = page_.Bar();
+    if (!bar) return;
+    const int max = BarUnits(length, length), pos = BarUnits(position, length);
+    QMetaObject::invokeMethod(bar, [bar, max, pos, text] {
+      if (pos == 0) {
+        bar->SetTextColor(Qt::black);
+        bar->setRange(0, max);
+      }
+      bar->SetText(text);
+      bar->setValue(pos);
+    }, Qt::QueuedConnection);
+  }
+  bool OnPage() override { return page_.shownRun_ == run_ && !page_.host_.Ending(); }
+  bool Paused() override { return page_.pauseWorker != 0; }
+
+ private:
+  CDownloadPage& page_;
+  int run_;
+  std::string lastText_;
+};
+
+CDownloadPage::CDownloadPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_DOWNLOAD, host) {
+  OnCommand(IDC_NEXT, [this] {
+    Ctx().manualPackage = 0;
+    ShowByVerdict();
+  });
+  OnCommand(IDC_BACK, [this] { BackToDevice(); });
+  OnMessage(UM_PACKAGE_DONE, [this](std::uintptr_t w, std::intptr_t l) { OnPackageDone(w, l); });
+}
+
+void CDownloadPage::PreparePage() {
+  SetStandardTexts(112, 113);
+  const DeviceSummary s = SummaryTexts(Ctx());
+  SetFieldText(IDC_FIELD_DEVICE, s.device);
+  SetFieldText(IDC_FIELD_CURRENT, s.current);
+  SetFieldText(IDC_FIELD_NEW, s.next);
+  if (QPushButton* back = Button(IDC_BACK)) back->setEnabled(false);
+  if (CPercentBar* bar = Bar()) {   // a second run starts from an empty bar
+    bar->SetText("");
+    bar->setValue(bar->minimum());
+  }
+}
+
+// The worker holds a host token and never waits for the user-interface
+// thread: its message box is shown by the page when the outcome arrives.
+int CDownloadPage::StartWork() {
+  const int run = ++lastRun_;
+  shownRun_ = isVisible() ? run : 0;
+  PlatformContext& platform = host_.Platform();
+  std::thread([this, run, token = host_.WorkerToken(),
+               services = PackageServices{*platform.internet, *platform.volumes, *platform.fileSystem,
+                                          platform.mediaDevices.get(), host_.OsKind(), platform.CacheFolder()}]() mutable {
+    Reporter progress(*this, run);
+    const PackageOutcome outcome = RunPackageWorker(Ctx(), services, progress);
+    QMetaObject::invokeMethod(this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+  }).detach();
+  return 1;
+}
+
+void CDownloadPage::Finish(const PackageOutcome& outcome) {
+  if (outcome.warning) host_.ShowWarning(outcome.warning, "");
+  if (outcome.post) PostWizardMessage(this, UM_PACKAGE_DONE, outcome.wParam, outcome.lParam);
+}
+
+void CDownloadPage::OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam) {
+  if (wParam == 1) {
+    QTimer::singleShot(kSuccessPauseMs, this, [this] {
+      Show(Ctx().burnKeyRequired == 1 || Ctx().recoveryChosen != 0 ? IDD_FORMAT_WARNING : IDD_INSTALL);
+    });
+  } else if (lParam == kPackageNoSpace) {
+    Show(IDD_NO_SPACE);
+  } else if (lParam == kPackageConnectionLost) {
+    Show(IDD_CONNECTION_REQUIRED);
+  } else if (QPushButton* back = Button(IDC_BACK)) {
+    back->setEnabled(true);
+  }
+}
+
+void CDownloadPage::OnCancelRequest() {
+  pauseWorker = 1;
+  CUpdatePage::OnCancelRequest();
+  pauseWorker = 0;
+}
+
+void CDownloadPage::hideEvent(QHideEvent* e) {
+  shownRun_ = 0;
+  CUpdatePage::hideEvent(e);
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <atomic>
+#include <string>
+
+#include "update/UpdatePages.h"
+
+struct PackageOutcome;
+
+// The value fields that the download page and the pages after it show.
+struct DeviceSummary {
+  std::string device;    // 1011
+  std::string current;   // 1009
+  std::string next;      // 1010
+};
+// A version as the pages show it: the text before the first "-", in lower case.
+std::string DisplayVersion(const std::string& version);
+DeviceSummary SummaryTexts(const UpdateContext& ctx);
+
+// Download and extraction (106): runs the package worker and turns its
+// UM_PACKAGE_DONE into the next page.
+class CDownloadPage : public CUpdatePage {
+ public:
+  explicit CDownloadPage(CUpdaterHostDlg& host);
+  void PreparePage() override;
+  int StartWork() override;
+  void OnCancelRequest() override;
+
+  std::atomic<int> pauseWorker{0};
+
+ protected:
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  class Reporter;
+  void OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam);
+  void Finish(const PackageOutcome& outcome);
+
+  // The run whose transfer may go on; 0 once the page is left.
+  std::atomic<int> shownRun_{0};
+  int lastRun_ = 0;
+};

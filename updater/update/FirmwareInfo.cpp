@@ -1,0 +1,60 @@
+#include "update/FirmwareInfo.h"
+
+#include <algorithm>
+
+#include "catalogue/InfFile.h"
+
+namespace {
+
+constexpr int kNoUpdateInformation = 148;
+constexpr int kFileMissing = 153;   // "Error 2007"
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return text;
+}
+
+bool AnyContains(const std::vector<std::string>& names, const std::string& piece) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return Lower(name).find(piece) != std::string::npos; });
+}
+
+}  // namespace
+
+std::string OperationSuffix(int operationKind, int targetMode) {
+  if (operationKind == 1) return "_CROSS";
+  if (operationKind != 2) return "";
+  switch (targetMode) {
+    case 1: return "_TOMSC";
+    case 2: return "_TOMTP";
+    case 3: return "_TOPFD";
+    default: return "";
+  }
+}
+
+std::string PackageFileSetSection(int burnKeyRequired, int recoveryChosen) {
+  return burnKeyRequired == 1 || recoveryChosen == 1 ? "COPY_FILES_FOR_BURNKEY" : "COPY_FILES";
+}
+
+FirmwareInfoResult EvaluateFirmwareInfo(const CInfFile& inf, const FirmwareInfoRequest& request,
+                                        const std::vector<std::string>& extracted) {
+  FirmwareInfoResult result;
+  const std::string section = request.infSectionName + OperationSuffix(request.operationKind, request.targetMode);
+  std::string files;
+  if (inf.FindSection(section) < 0 ||
+      !inf.GetValue(PackageFileSetSection(request.burnKeyRequired, request.recoveryChosen), "FILES", files)) {
+    result.warning = kNoUpdateInformation;
+    return result;
+  }
+  for (const std::string& piece : SplitList(files, true)) {
+    // An empty piece is contained in every name; it would install a file without a name.
+    if (piece.empty()) continue;
+    if (!AnyContains(extracted, piece)) {
+      result.warning = kFileMissing;
+      return result;
+    }
+    result.installFiles.push_back(piece);
+  }
+  return result;
+}

@@ -1,0 +1,228 @@
+#include "update/InstallPage.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QTimerEvent>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "device/BulkPlayer.h"
+#include "device/LegacyPlayer.h"
+#include "platform/FileSystem.h"
+#include "shell/Messages.h"
+#include "shell/PercentBar.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UiPort.h"
+#include "shell/UpdaterHostDlg.h"
+#include "update/OutcomePages.h"
+
+namespace {
+
+constexpr int kStatusTickMs = 10;
+constexpr int kCompletionDelayMs = 500;
+constexpr int IDS_NO_UPDATE_INFO = 149;
+constexpr int IDS_ERROR_2005 = 150;
+
+int NoteRow(const std::string& language) {
+  const std::string code = LowerName(language);
+  return code == "spn" || code == "por" || code == "fre" ? 11 : 10;
+}
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace
+
+CInstallPage::CInstallPage(CUpdaterHostDlg& host, CBulkPlayer* bulk, const int* legacyDirectMode)
+    : CUpdatePage(IDD_INSTALL, host), bulk_(bulk), legacyDirectMode_(legacyDirectMode) {
+  OnMessage(UM_INSTALL_DONE, [this](std::uintptr_t wParam, std::intptr_t) { OnInstallDone(static_cast<int>(wParam)); });
+}
+
+CInstallPage::~CInstallPage() = default;
+
+void CInstallPage::PreparePage() {
+  title.Set(LoadString(116), kWhite, 1);
+  body.Set(LoadString(117), kWhite, 7);
+  note.Set(LoadString(118), kYellow, NoteRow(LoadString(IDS_LANGUAGE_CODE)));
+  link.shown = 0;
+  ShowDeviceSummary(*this, Ctx());
+}
+
+int CInstallPage::StartWork() {
+  if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
+  InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
+                           host_.Platform().CacheFolder(), this};
+  std::thread([this, services, token = host_.WorkerToken()] { InstallWorker(Ctx(), services, *this); }).detach();
+  return 1;
+}
+
+// ---- the worker's sink
+
+void CInstallPage::ResetBar(int maximum) {
+  QMetaObject::invokeMethod(this, [this, maximum] {
+    if (CPercentBar* bar = Bar()) {
+      bar->setRange(0, maximum);
+      bar->SetTextColor(Qt::black);
+      bar->setValue(0);
+      bar->SetText("0 %");
+      bar->repaint();
+    }
+  }, Qt::QueuedConnection);
+}
+
+void CInstallPage::SetBar(int position, const std::string& text) {
+  QMetaObject::invokeMethod(this, [this, position, text] {
+    if (CPercentBar* bar = Bar()) {
+      bar->SetText(text);
+      bar->setValue(position);
+    }
+  }, Qt::QueuedConnection);
+}
+
+void CInstallPage::Warn(int stringId) {
+  QMetaObject::invokeMethod(this, [this, stringId] { host_.ShowWarning(stringId, ""); }, Qt::QueuedConnection);
+}
+
+void CInstallPage::Finish(int success, int warningId) {
+  QMetaObject::invokeMethod(this, [this, success, warningId] {
+    if (warningId != 0) host_.ShowWarning(warningId, "");
+    host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, static_cast<std::uintptr_t>(success), 0);
+  }, Qt::QueuedConnection);
+}
+
+void CInstallPage::Stop(int warningId) { Warn(warningId); }
+
+void CInstallPage::StartLegacyUploads(std::vector<std::string> sources) {
+  QMetaObject::invokeMethod(this, [this, sources = std::move(sources)] {
+    legacySources_ = sources;
+    legacyNext_ = 0;
+    BeginNextLegacyUpload();
+  }, Qt::QueuedConnection);
+}
+
+void CInstallPage::Pause(int milliseconds) { Sleep(milliseconds); }
+
+// ---- the result
+
+void CInstallPage::OnInstallDone(int success) {
+  if (success != 1) {
+    Show(IDD_FAILURE);
+    return;
+  }
+  QTimer::singleShot(kCompletionDelayMs, this, [this] {
+    if (host_.GetCurrentPage() == this) Show(IDD_COMPLETION);
+  });
+}
+
+// ---- uploads through the legacy library: one file at a time, each to its result
+
+void CInstallPage::BeginNextLegacyUpload() {
+  const auto& player = Ctx().legacyDevice;
+  if (!player || legacyNext_ >= legacySources_.size()) {
+    host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 0, 0);
+    return;
+  }
+  player->BeginUpdateJob(legacySources_[legacyNext_++]);
+  if (statusTimer_ == 0) statusTimer_ = startTimer(kStatusTickMs);
+}
+
+void CInstallPage::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != statusTimer_) return CUpdatePage::timerEvent(e);
+  OnStatusTick();
+}
+
+void CInstallPage::OnStatusTick() {
+  killTimer(statusTimer_);
+  statusTimer_ = 0;
+  const auto& player = Ctx().legacyDevice;
+  const std::shared_ptr<LegacyUpdateJob> job = player ? player->CurrentJob() : nullptr;
+  if (!job) return;
+  const auto again = [this] { statusTimer_ = startTimer(kStatusTickMs); };
+  switch (job->phase.load()) {
+    case kLegacyPhaseIdle:
+      again();
+      break;
+    case kLegacyPhaseWriting:
+      again();
+      job->phase = kLegacyPhaseIdle;
+      break;
+    case kLegacyPhaseUpdateStarted:
+      job->phase = kLegacyPhaseIdle;
+      if (legacyNext_ < legacySources_.size()) {   // the next file only once this one has its result
+        SetBar(static_cast<int>(legacyNext_), StepText(static_cast<int>(100 * legacyNext_ / legacySources_.size()), false));
+        BeginNextLegacyUpload();
+        return;
+      }
+      if (CPercentBar* bar = Bar()) {
+        bar->setValue(bar->maximum());
+        bar->SetText("100 %");
+      }
+      Sleep(kInstallPacingMs);
+      host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0);
+      break;
+    case kLegacyPhaseFailed:
+      job->phase = kLegacyPhaseIdle;
+      host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 0, 0);
+      break;
+    default:
+      again();
+  }
+  if (job->finished == 1) player->EndJob();
+}
+
+// ---- the bulk-pipe player, on this thread
+
+int CInstallPage::LegacyDirectProgress(std::uint32_t fileSize, std::uint32_t sent, void* page) {
+  auto* guard = static_cast<QPointer<CInstallPage>*>(page);
+  if (guard == nullptr || guard->isNull()) return 0;
+  CInstallPage* self = guard->data();
+  const int percent = DirectPercent(fileSize, sent);
+  if (percent < 0 || self->lastDirectPercent_.exchange(percent) == percent) return 0;
+  self->SetBar(percent, std::to_string(percent) + " %");
+  return 0;
+}
+
+int CInstallPage::InstallLegacyDirect() {
+  UpdateContext& ctx = Ctx();
+  IFileSystem& files = *host_.Platform().fileSystem;
+  const std::string cache = host_.Platform().CacheFolder();
+  const int n = static_cast<int>(ctx.installFileList.size());
+  CPercentBar* bar = Bar();
+  const auto resetBar = [bar](int maximum) {
+    if (bar == nullptr) return;
+    bar->setRange(0, maximum);
+    bar->SetTextColor(Qt::black);
+    bar->setValue(0);
+    bar->SetText("0 %");
+    bar->repaint();
+  };
+  resetBar(n);
+  if (n == 0) {
+    host_.ShowWarning(IDS_ERROR_2005, "");
+    return 0;
+  }
+  const auto fail = [this](int warningId) {
+    if (warningId != 0) host_.ShowWarning(warningId, "");
+    host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 0, 0);
+    return 0;
+  };
+  const std::string inf = files.HostPath(cache + "\\firmware.inf");
+  for (std::string& entry : ctx.installFileList) {
+    entry = LowerName(entry);
+    std::string destination;
+    if (LookUpDestination(inf, FileSetSection(ctx), entry, destination) != Destination::Found)
+      return fail(IDS_NO_UPDATE_INFO);
+    resetBar(100);
+    lastDirectPercent_ = -1;
+    QPointer<CInstallPage> guard(this);
+    const auto pump = [] { QCoreApplication::processEvents(); };
+    // A file the player did not take ends on the failure page.
+    if (bulk_ == nullptr ||
+        bulk_->UploadToBulkPlayer(files.HostPath(cache + "\\" + entry), LegacyDirectProgress, &guard, pump) != 1)
+      return fail(0);
+  }
+  host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0);
+  return 1;
+}

@@ -1,0 +1,170 @@
+#include "update/InstallWorker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "catalogue/InfFile.h"
+#include "device/WmdmClient.h"
+#include "platform/FileSystem.h"
+#include "shell/UpdateContext.h"
+
+namespace {
+
+constexpr int kMassStorage = 2;
+constexpr int kLegacyPlayer = 3;
+constexpr int kMtpPlayer = 1;
+constexpr int kPfdPlayer = 4;
+constexpr int kWinXP = 5;
+
+constexpr int IDS_CANNOT_CREATE_FOLDER = 145;
+constexpr int IDS_CANNOT_COPY = 147;
+constexpr int IDS_NO_UPDATE_INFO = 149;
+constexpr int IDS_ERROR_2005 = 150;
+constexpr int IDS_MTP_INIT_FAILED = 166;
+
+std::string Backslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+bool EndsWithMarker(const std::string& text) {
+  return text.size() >= 3 && LowerName(text.substr(text.size() - 3)) == kHiddenMarker;
+}
+
+std::string WithoutMarkers(std::string text) {
+  for (auto at = text.find("<h>"); at != std::string::npos; at = text.find("<h>")) text.erase(at, 3);
+  for (auto at = text.find("<H>"); at != std::string::npos; at = text.find("<H>")) text.erase(at, 3);
+  return text;
+}
+
+bool UsesMtp(const UpdateContext& ctx, int osKind) {
+  return (osKind == kWinXP && ctx.deviceKind == kMtpPlayer) || ctx.deviceKind == kPfdPlayer;
+}
+
+// The MTP client of this thread, connected and pointed at the player; null after warning 166.
+std::unique_ptr<CWmdmClient> ConnectMtp(const UpdateContext& ctx, const InstallServices& services) {
+  if (services.mediaDevices == nullptr) return nullptr;
+  auto client = std::make_unique<CWmdmClient>(*services.mediaDevices, services.osKind);
+  client->SetNoticeWindow(services.noticeWindow);
+  if (!client->Connect()) return nullptr;
+  std::string canonical, model, version, versionText, detail;
+  std::int32_t dash = 0;
+  client->FindPlayer(canonical, model, version, versionText, detail, dash, ctx.catalogueSections);
+  return client;
+}
+
+// 0 the file is on the player; else the warning that ends the install.
+int SendToMtp(CWmdmClient& client, const UpdateContext& ctx, const std::string& source, std::string destination,
+              IInstallSink& sink) {
+  // The "<h>" marks are for mass storage; EnsureFolder hides the folder itself.
+  destination = WithoutMarkers(destination);
+  destination.erase(0, destination.find_first_not_of('\\'));
+  if (auto slash = destination.rfind('\\'); slash != std::string::npos && slash > 0)
+    if (client.EnsureFolder(destination.substr(0, slash), 1) < 0) sink.Warn(IDS_CANNOT_CREATE_FOLDER);
+  if (client.SendFile(source, destination, 1, ctx.isPmc) < 0) sink.Warn(IDS_CANNOT_COPY);
+  return 0;
+}
+
+}  // namespace
+
+std::string LowerName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string StepText(int percent, bool last) {
+  if (last) return "100 %";
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d %%", percent);
+  return text;
+}
+
+int DirectPercent(unsigned long long total, unsigned long long done) {
+  if (total == 0) return -1;
+  const unsigned long long percent = done >= total ? 100 : done * 100 / total;
+  return static_cast<int>(percent);
+}
+
+const char* FileSetSection(const UpdateContext& ctx) {
+  const bool burnKey = ctx.burnKeyRequired == 1 || (ctx.recoveryChosen == 1 && ctx.targetMode == 0);
+  return burnKey ? "COPY_FILES_FOR_BURNKEY" : "COPY_FILES";
+}
+
+Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
+                              std::string& destination) {
+  CInfFile inf;
+  inf.caseSensitive = 0;
+  if (!inf.Load(infHostPath)) return Destination::Unreadable;
+  return inf.GetValue(section, name, destination) ? Destination::Found : Destination::Missing;
+}
+
+int CreatePlayerFolders(IFileSystem& files, const std::string& drivePath, const std::string& destination) {
+  if (drivePath.empty()) return 0;
+  for (auto slash = destination.find('\\'); slash != std::string::npos; slash = destination.find('\\', slash + 1)) {
+    const std::string prefix = destination.substr(0, slash);
+    const bool marked = EndsWithMarker(prefix);
+    const std::string folder = WithoutMarkers(prefix);
+    if (folder.empty() || files.Exists(folder)) continue;   // existing folders keep their attributes
+    if (files.CreateFolder(folder) && marked) files.SetHidden(folder);
+  }
+  return 1;
+}
+
+int MoveFileToPlayer(IFileSystem& files, const std::string& source, const std::string& destination) {
+  const bool marked = EndsWithMarker(destination);
+  const std::string target = WithoutMarkers(destination);
+  files.DeleteFile(target);
+  if (!files.MoveFile(source, target)) return 0;
+  if (marked) files.SetHidden(target);
+  return 1;
+}
+
+void InstallWorker(UpdateContext& ctx, const InstallServices& services, IInstallSink& sink) {
+  std::unique_ptr<CWmdmClient> mtp;
+  if (UsesMtp(ctx, services.osKind)) {
+    mtp = ConnectMtp(ctx, services);
+    if (!mtp) return sink.Stop(IDS_MTP_INIT_FAILED);
+  }
+  const int n = static_cast<int>(ctx.installFileList.size());
+  sink.ResetBar(n);
+  if (n == 0) return sink.Stop(IDS_ERROR_2005);
+
+  const int step = 100 / n;
+  const std::string inf = services.files.HostPath(services.cacheFolder + "\\firmware.inf");
+  const std::string section = FileSetSection(ctx);
+  std::vector<std::string> legacySources;
+  int sum = 0, done = 0;
+  for (std::string& entry : ctx.installFileList) {
+    entry = LowerName(entry);
+    std::string destination;
+    const Destination found = LookUpDestination(inf, section, entry, destination);
+    // An unreadable "firmware.inf" would install nothing and still report success.
+    if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO);
+    if (ctx.deviceKind == kMassStorage) destination = ctx.drivePath + destination;
+    destination = Backslashes(destination);
+    const std::string source = Backslashes(services.cacheFolder + "\\" + entry);
+
+    if (ctx.deviceKind == kLegacyPlayer) {
+      legacySources.push_back(services.files.HostPath(source));   // the device layers read host files
+      continue;
+    }
+    if (ctx.deviceKind == kMassStorage) {
+      if (CreatePlayerFolders(services.files, ctx.drivePath, destination) == 0) return sink.Stop(IDS_CANNOT_CREATE_FOLDER);
+      // A failed move ends on the failure page; the cache copy stays for "Retry".
+      if (MoveFileToPlayer(services.files, source, destination) == 0) return sink.Finish(0, IDS_CANNOT_COPY);
+    } else if (mtp) {
+      SendToMtp(*mtp, ctx, services.files.HostPath(source), destination, sink);
+    }
+    sum += step;
+    ++done;
+    sink.SetBar(done, StepText(sum, done == n));
+    sink.Pause(kInstallPacingMs);
+  }
+  if (ctx.deviceKind == kLegacyPlayer) {
+    if (legacySources.empty()) return sink.Finish(0, 0);   // nothing could be handed to the player
+    return sink.StartLegacyUploads(std::move(legacySources));
+  }
+  sink.Finish(1, 0);
+}

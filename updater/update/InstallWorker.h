@@ -1,0 +1,60 @@
+#pragma once
+// The installation of a package's files onto the player, free of the UI: the
+// page hands in its sink, the worker reports through it and never waits for
+// the user-interface thread.
+#include <string>
+#include <vector>
+
+class IFileSystem;
+class IMediaDeviceManager;
+class QObject;
+struct UpdateContext;
+
+inline constexpr int kInstallPacingMs = 200;   // each progress step stays visible
+inline constexpr const char* kHiddenMarker = "<h>";
+
+// What the worker asks of its page. Calls come from the worker's thread and
+// return at once; the page carries them out on its own thread, in order.
+class IInstallSink {
+ public:
+  virtual ~IInstallSink() = default;
+  virtual void ResetBar(int maximum) = 0;   // range 0..maximum, black text, position 0, "0 %"
+  virtual void SetBar(int position, const std::string& text) = 0;
+  virtual void Warn(int stringId) = 0;      // the worker goes on
+  // The end: the warning (0: none) first, then UM_INSTALL_DONE with `success`.
+  virtual void Finish(int success, int warningId) = 0;
+  // A warning that ends the install without a post: the page stays.
+  virtual void Stop(int warningId) = 0;
+  // Legacy library players: upload these sources one after another.
+  virtual void StartLegacyUploads(std::vector<std::string> sources) = 0;
+  virtual void Pause(int milliseconds) = 0;
+};
+
+struct InstallServices {
+  IFileSystem& files;
+  IMediaDeviceManager* mediaDevices = nullptr;   // MTP players only
+  int osKind = 5;
+  std::string cacheFolder;                       // system form, no trailing "\"
+  QObject* noticeWindow = nullptr;
+};
+
+// Where a listed file goes, from the package's "firmware.inf".
+enum class Destination { Found, Unreadable, Missing };
+const char* FileSetSection(const UpdateContext& ctx);
+Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
+                              std::string& destination);
+
+// Mass storage: the folders of `destination` (each may end in "<h>"); 0 when `drivePath` is empty.
+int CreatePlayerFolders(IFileSystem& files, const std::string& drivePath, const std::string& destination);
+// Replaces the player's file with the cache file; 1 on success.
+int MoveFileToPlayer(IFileSystem& files, const std::string& source, const std::string& destination);
+
+// Installs `installFileList` in list order for mass-storage, MTP and legacy-library players.
+void InstallWorker(UpdateContext& ctx, const InstallServices& services, IInstallSink& sink);
+
+// The direct (bulk-pipe) upload's percentage: truncated, limited to 0..100; -1 for a zero total.
+int DirectPercent(unsigned long long total, unsigned long long done);
+// "%2d %%" while steps remain; "100 %" when all are done.
+std::string StepText(int percent, bool last);
+// Lower case of an install-list entry.
+std::string LowerName(std::string name);

@@ -1,0 +1,90 @@
+#include "update/PackageArchive.h"
+
+#include <unzip.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kExtractBlock = 256 * 1024;
+constexpr std::size_t kMaxStoredName = 1024;
+
+struct ZipCloser {
+  void operator()(void* zip) const { unzClose(static_cast<unzFile>(zip)); }
+};
+using ZipPtr = std::unique_ptr<void, ZipCloser>;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The opened member is closed on every path; its CRC is checked at the close.
+class CurrentMember {
+ public:
+  explicit CurrentMember(unzFile zip) : zip_(zip), open_(unzOpenCurrentFile(zip) == UNZ_OK) {}
+  ~CurrentMember() { Close(); }
+  CurrentMember(const CurrentMember&) = delete;
+  CurrentMember& operator=(const CurrentMember&) = delete;
+  bool Open() const { return open_; }
+  int Read(char* block, unsigned size) { return unzReadCurrentFile(zip_, block, size); }
+  bool Close() {
+    if (!open_) return false;
+    open_ = false;
+    return unzCloseCurrentFile(zip_) == UNZ_OK;
+  }
+
+ private:
+  unzFile zip_;
+  bool open_;
+};
+
+bool CopyMember(unzFile zip, const std::string& target, std::vector<char>& block) {
+  CurrentMember member(zip);
+  if (!member.Open()) return false;
+  FilePtr out(std::fopen(target.c_str(), "wb"));
+  if (!out) return false;
+  int n = 0;
+  while ((n = member.Read(block.data(), static_cast<unsigned>(block.size()))) > 0)
+    if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) return false;
+  const bool closed = std::fclose(out.release()) == 0;
+  return n == 0 && member.Close() && closed;
+}
+
+std::string StoredName(unzFile zip) {
+  char name[kMaxStoredName + 1] = {};
+  unz_file_info info{};
+  if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
+  return name;
+}
+
+}  // namespace
+
+std::string BareMemberName(std::string_view storedName) {
+  const std::size_t slash = storedName.find_last_of("/\\");
+  std::string bare(slash == std::string_view::npos ? storedName : storedName.substr(slash + 1));
+  return bare == "." || bare == ".." ? std::string() : bare;
+}
+
+ExtractResult ExtractPackage(const std::string& zipHostPath,
+                             const std::function<std::string(const std::string& bare)>& targetFor,
+                             std::vector<std::string>& bareNames) {
+  ZipPtr zip(unzOpen64(zipHostPath.c_str()));
+  if (!zip) return ExtractResult::kNotZip;
+  unzFile handle = static_cast<unzFile>(zip.get());
+  std::vector<char> block(kExtractBlock);
+  for (int at = unzGoToFirstFile(handle); at == UNZ_OK; at = unzGoToNextFile(handle)) {
+    const std::string bare = BareMemberName(StoredName(handle));
+    if (bare.empty()) continue;
+    const std::string target = targetFor(bare);
+    std::remove(target.c_str());
+    if (!CopyMember(handle, target, block)) {
+      std::remove(target.c_str());
+      return ExtractResult::kBadMember;
+    }
+    bareNames.push_back(bare);
+  }
+  return ExtractResult::kOk;
+}

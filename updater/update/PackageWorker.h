@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class IInternet;
+class IVolumes;
+class IFileSystem;
+class IMediaDeviceManager;
+struct UpdateContext;
+
+// Strings and results of the package worker, as the system numbers them.
+enum PackageWarning : int {
+  kWarnCheckNetwork = 138,
+  kWarnNoUpdateInformation = 148,
+  kWarnPackageInvalid = 152,
+  kWarnFileMissing = 153,
+  kWarnDownloadFailed = 160,
+  kWarnMtpModule = 166,
+  kWarnNoSpace = 167,
+};
+inline constexpr std::intptr_t kPackageNoSpace = 8;
+inline constexpr std::intptr_t kPackageConnectionLost = 12163;
+
+// How a run ended: the message box to show (0 none), then UM_PACKAGE_DONE
+// (wParam, lParam) when `post` is set.
+struct PackageOutcome {
+  int warning = 0;
+  bool post = false;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+};
+
+// What the worker reports while it transfers, and asks of the page.
+class IPackageProgress {
+ public:
+  virtual ~IPackageProgress() = default;
+  // The bar: range 0..length, `text` before the position.
+  virtual void Progress(std::uint64_t position, std::uint64_t length, const std::string& text) = 0;
+  virtual bool OnPage() = 0;   // false once the user left the download page
+  virtual bool Paused() = 0;   // true while the cancel question is open
+};
+
+struct PackageServices {
+  IInternet& internet;
+  IVolumes& volumes;
+  IFileSystem& files;
+  IMediaDeviceManager* mediaDevices;   // null: MTP players cannot be reached
+  int osKind = 0;
+  std::string cacheFolder;             // as the system stores it, no trailing "\"
+};
+
+// One run of the package worker: download or the picked zip, room check,
+// extraction into the cache folder, "firmware.inf". Writes networkAvailable,
+// extractedFileList, installFileList and readmePath of `ctx`.
+PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress);
+
+// "%2d %%" of position / length, truncated.
+std::string PercentText(std::uint64_t position, std::uint64_t length);
