@@ -20,7 +20,7 @@ std::map<int, PageTemplate> BuildTemplates() {
   add({IDD_FORMAT, {Off(IDC_BACK), Off(IDC_NEXT), Off(IDC_CANCEL)}, kAllFields, IDC_PROGRESS_FORMAT});
   add({IDD_INSTALL, {Off(IDC_BACK), Off(IDC_NEXT), Off(IDC_CANCEL)}, kAllFields, IDC_PROGRESS_INSTALL});
   add({IDD_UP_TO_DATE, {{IDC_REINSTALL}, {IDC_RECOVERY}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields, 0, true});
-  add({IDD_NEW_FIRMWARE, {{IDC_UPDATE}, {IDC_RECOVERY}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields});
+  add({IDD_NEW_FIRMWARE, {{IDC_UPDATE}, {IDC_RECOVERY}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields, 0, true});
   add({IDD_COMPLETION, {{IDC_FINISH}}, {IDC_FIELD_DEVICE, IDC_FIELD_CURRENT}});
   add({IDD_FAILURE, {{IDC_RETRY}, {IDC_FINISH}}, kAllFields});
   add({IDD_FORMAT_WARNING, {{IDC_NEXT}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields});

@@ -3,11 +3,18 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "shell/QtUiPort.h"
+
 CPercentBar::CPercentBar(int id, QWidget* parent) : QProgressBar(parent), id_(id) {
   setTextVisible(false);
 }
 
 void CPercentBar::SetText(const std::string& text) {
+  // The demo's autopilot shows the progress in tens.
+  if (text != text_ && AutopilotOn() && text.size() >= 3 && text.compare(text.size() - 3, 3, "0 %") == 0) {
+    std::printf("progress: %s\n", text.c_str());
+    std::fflush(stdout);
+  }
   text_ = text;
   update();
 }

@@ -81,7 +81,7 @@ void CCompletionPage::PreparePage() {
   SetFieldText(IDC_FIELD_DEVICE, LoadString(IDS_LABEL_DEVICE) + ctx.modelName);
   SetFieldText(IDC_FIELD_CURRENT, LoadString(IDS_LABEL_CURRENT) + "v" + InstalledVersionText());
   for (const std::string& path : {ctx.postReadmePath.get(), ctx.readmePath.get()})
-    if (!path.empty()) host_.Platform().shell->Open(path);
+    if (!path.empty()) host_.Platform().shell->Open(host_.Platform().fileSystem->HostPath(path));
 }
 
 void CCompletionPage::OnCancelRequest() { host_.CloseRequest(); }
