@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BoxAnswerer.h"
 #include "Pages.h"
 #include "TestUtil.h"
 #include "platform/Platform.h"
@@ -37,23 +38,7 @@ namespace {
 constexpr int kWaitMs = 20000;   // only keeps a broken run from hanging
 const std::string kFormatFailed = "Cannot format the device. Please use Windows Explorer to format the device.";
 
-// Answers every message box with its first button and keeps its text.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      texts.push_back(box->text().toStdString());
-      box->buttons().value(0)->click();
-    });
-    timer_.start(10);
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using BoxAnswerer = testutil::CBoxAnswerer;
 
 class FormatTest : public testing::Test {
  protected:

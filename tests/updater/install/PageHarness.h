@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BoxAnswerer.h"
 #include "Pages.h"
 #include "TestUtil.h"
 #include "device/BulkPlayer.h"
@@ -26,22 +27,7 @@ namespace install {
 
 constexpr int kWaitMs = 20000;   // only keeps a broken run from hanging
 
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(box->text().toStdString());
-        box->buttons().value(0)->click();
-      }
-    });
-    timer_.start(10);
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using BoxAnswerer = testutil::CBoxAnswerer;
 
 class PageTest : public testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BoxAnswerer.h"
 #include "TestUtil.h"
 #include "ZipBuilder.h"
 #include "platform/Platform.h"
@@ -26,23 +27,7 @@ namespace {
 
 constexpr int kWaitMs = 15000;   // only keeps a broken run from hanging
 
-// Clicks the first button of every message box and keeps its text.
-class Answerer {
- public:
-  Answerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(box->text().toStdString());
-        box->buttons().value(0)->click();
-      }
-    });
-    timer_.start(10);
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using Answerer = testutil::CBoxAnswerer;
 
 // Only the download page is real: the pages it leads to are plain pages here.
 std::unique_ptr<CWizardPage> MakePage(int id, CUpdaterHostDlg& host) {

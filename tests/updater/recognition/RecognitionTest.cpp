@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BoxAnswerer.h"
 #include "Pages.h"
 #include "TestUtil.h"
 #include "device/BulkPlayer.h"
@@ -65,23 +66,7 @@ class StepsCloser {
   QTimer timer_;
 };
 
-// Answers every message box with its first button and keeps its text.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      texts.push_back(box->text().toStdString());
-      box->buttons().value(0)->click();
-    });
-    timer_.start(10);
-  }
-  std::vector<std::string> texts;
-
- private:
-  QTimer timer_;
-};
+using BoxAnswerer = testutil::CBoxAnswerer;
 
 class RecognitionTest : public testing::Test {
  protected:
