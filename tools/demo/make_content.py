@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Builds the demo server's content into a folder: the head catalogue, the
-player picture, read-me texts and a firmware package (zip with firmware.inf,
-.mi4 images and Readme.txt), all from sources in this folder."""
+player picture, read-me texts and a firmware package per demo player (zip with
+firmware.inf and images), all from sources in this folder.
+
+    make_content.py OUT [SCRAMBLER]
+
+The legacy player's package holds a container made by SCRAMBLER (the
+corvan_scramble tool); without it that package is left out."""
 import os
 import random
 import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,6 +39,36 @@ def a20_package(path):
         z.writestr("Readme.txt", crlf(os.path.join(HERE, "content", "a20_post_eng.txt")))
 
 
+def mtp_package(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("firmware.inf", crlf(os.path.join(HERE, "content", "z30-firmware.inf")))
+        z.writestr("z30fw.bin", image("z30fw", 96 * 1024))
+        z.writestr("z30res.bin", image("z30res", 32 * 1024))
+
+
+# Whole 500-byte units, so the image the player receives is the image itself.
+R10_IMAGE_BYTES = 64 * 500
+
+
+def legacy_package(path, scrambler):
+    with tempfile.TemporaryDirectory() as tmp:
+        plain, container = os.path.join(tmp, "r10.img"), os.path.join(tmp, "r10.ovx")
+        with open(plain, "wb") as f:
+            f.write(image("r10", R10_IMAGE_BYTES))
+        subprocess.run([scrambler, plain, container], check=True)
+        with open(container, "rb") as f:
+            scrambled = f.read()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("firmware.inf", crlf(os.path.join(HERE, "content", "r10-firmware.inf")))
+        z.writestr("r10_v107.ovx", scrambled)
+
+
+def bulk_package(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("firmware.inf", crlf(os.path.join(HERE, "content", "t10-firmware.inf")))
+        z.writestr("t10_v110.bin", image("t10", 24 * 1024 + 17))
+
+
 def put(out, rel, data=None, source=None):
     target = os.path.join(out, rel)
     os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -43,13 +80,26 @@ def put(out, rel, data=None, source=None):
     return target
 
 
-def main(out):
+def main(out, scrambler=None):
     shutil.copytree(os.path.join(HERE, "www"), out, dirs_exist_ok=True)
     put(out, "images/a20.gif", source=os.path.join(ROOT, "updater/res/pictures/default.gif"))
     for name in ("a20_pre_eng.txt", "a20_post_eng.txt"):
         put(out, "readme/" + name, crlf(os.path.join(HERE, "content", name)))
     a20_package(put(out, "fw/a20/A20_ENG_UMS_EU_1024_v112.zip", b""))
+    mtp_package(put(out, "fw/z30/Z30_MTP_EU_v302.zip", b""))
+    bulk_package(put(out, "fw/t10/T10_v110.zip", b""))
+    if scrambler:
+        target = put(out, "fw/r10/R10_v107.zip", b"")
+        try:
+            legacy_package(target, scrambler)
+        except (OSError, subprocess.CalledProcessError):
+            os.remove(target)   # an empty zip would be served as the package
+            raise
+    else:
+        print("make_content: no scrambler given, the R10 package is left out", file=sys.stderr)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_content.py OUT [SCRAMBLER]")
+    main(*sys.argv[1:])
