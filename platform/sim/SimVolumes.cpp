@@ -9,7 +9,9 @@
 //   "totalBytes", "freeBytes"   absent: from statvfs of the folder
 //   "plugged"     default true; present only while plugged (the device board)
 //   "faults"      "open-fails" (the volume cannot be opened),
-//                 "ioctl-fails" (the pass-through control fails)
+//                 "ioctl-fails" (the pass-through control fails),
+//                 "nearly-full" (64 KiB free while it is on: room for a
+//                 catalogue, not for a package)
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -27,6 +29,8 @@ constexpr int ERROR_ACCESS_DENIED = 5;
 constexpr int ERROR_GEN_FAILURE = 31;
 constexpr int ERROR_INVALID_PARAMETER = 87;
 constexpr int ERROR_DEVICE_NOT_CONNECTED = 1167;
+
+constexpr std::uint64_t kNearlyFullBytes = 64 * 1024;
 
 constexpr std::uint8_t kCheckCondition = 0x02;
 
@@ -105,10 +109,14 @@ class CSimVolumes : public IVolumes {
   std::optional<DiskSpace> GetDiskSpace(char letter) override {
     const SimVolume* volume = Present(letter);
     if (volume == nullptr) return std::nullopt;
-    if (volume->totalBytes && volume->freeBytes) return DiskSpace{*volume->totalBytes, *volume->freeBytes};
-    auto space = DiskSpaceOfFolder(volume->folder);
-    if (!space) return std::nullopt;
-    return DiskSpace{volume->totalBytes.value_or(space->totalBytes), volume->freeBytes.value_or(space->freeBytes)};
+    std::optional<DiskSpace> space;
+    if (volume->totalBytes && volume->freeBytes) {
+      space = DiskSpace{*volume->totalBytes, *volume->freeBytes};
+    } else if ((space = DiskSpaceOfFolder(volume->folder))) {
+      space = DiskSpace{volume->totalBytes.value_or(space->totalBytes), volume->freeBytes.value_or(space->freeBytes)};
+    }
+    if (space && board_->HasFault(volume->id, "nearly-full")) space->freeBytes = std::min<std::uint64_t>(space->freeBytes, kNearlyFullBytes);
+    return space;
   }
 
   std::unique_ptr<IVolumeHandle> OpenVolume(char letter, int& lastError) override {

@@ -4,6 +4,8 @@
 #   e2e_world PYTHON                          edits $world/world.json; `w` is the document
 #   e2e_run                                   the updater to its end; the log is $work/run.log
 #   e2e_run_until REGEX                       the updater until its log has a line matching REGEX
+#   e2e_start, e2e_wait_for REGEX, e2e_finish  the same in steps, to act on the running updater:
+#   e2e_send world|autopilot LINE              a control line ("fault ID NAME off", "press 1017")
 set -euo pipefail
 
 e2e_begin() {
@@ -40,6 +42,7 @@ for section in ('volumes', 'mtpPlayers', 'legacyPlayers', 'bulkPlayers'):
 }
 
 e2e_updater() {
+  CORVAN_WORLD_CONTROL="$work/world.fifo" CORVAN_AUTOPILOT_CONTROL="$work/autopilot.fifo" \
   XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
   CORVAN_WEB_SERVER="$base" CORVAN_WORLD="$world/world.json" CORVAN_AUTOPILOT=1 QT_QPA_PLATFORM=offscreen \
     timeout 120 "$updater" > "$work/run.log" 2>&1
@@ -52,18 +55,41 @@ e2e_run() {
   return $rc
 }
 
-# For pages the autopilot does not leave: the program is ended once the page shows.
-e2e_run_until() {
-  e2e_updater & local pid=$!
-  local rc=1
+e2e_start() {
+  : > "$work/run.log"
+  e2e_updater & e2e_pid=$!
+}
+
+# Fails when the updater ends, or two minutes pass, before its log matches.
+e2e_wait_for() {
   for _ in $(seq 1200); do
-    if grep -qE "$1" "$work/run.log" 2>/dev/null; then rc=0; break; fi
-    kill -0 "$pid" 2>/dev/null || break
+    if grep -qE "$1" "$work/run.log"; then return 0; fi
+    kill -0 "$e2e_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" || true
+  grep -qE "$1" "$work/run.log"
+}
+
+e2e_finish() {
+  local rc=0
+  wait "$e2e_pid" || rc=$?
   cat "$work/run.log"
+  return $rc
+}
+
+e2e_send() {
+  local fifo="$work/$1.fifo"
+  for _ in $(seq 100); do [ -p "$fifo" ] && break; sleep 0.1; done
+  [ -p "$fifo" ] && echo "$2" > "$fifo"
+}
+
+# For pages the autopilot does not leave: the program is ended once the page shows.
+e2e_run_until() {
+  local rc=0
+  e2e_start
+  e2e_wait_for "$1" || rc=1
+  kill "$e2e_pid" 2>/dev/null || true
+  e2e_finish || true
   return $rc
 }
 

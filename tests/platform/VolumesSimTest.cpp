@@ -64,8 +64,14 @@ TEST_F(SimVolumesTest, SizesFromTheWorldOrTheFolder) {
   ASSERT_TRUE(given.has_value());
   EXPECT_EQ(given->totalBytes, 4000u);
   EXPECT_EQ(given->freeBytes, 1000u);
+  board->SetFault("player", "nearly-full", true);
+  EXPECT_EQ(volumes->GetDiskSpace('E')->freeBytes, 1000u) << "never more room than the world gives";
 
   board->SetPlugged("disk", true);
+  board->SetFault("disk", "nearly-full", true);
+  EXPECT_EQ(volumes->GetDiskSpace('D')->freeBytes, 64u * 1024);
+  board->SetFault("disk", "nearly-full", false);
+  EXPECT_GT(volumes->GetDiskSpace('D')->freeBytes, 64u * 1024) << "room again once files are deleted";
   const auto measured = volumes->GetDiskSpace('D');
   ASSERT_TRUE(measured.has_value());
   EXPECT_GT(measured->totalBytes, 0u);

@@ -1,8 +1,14 @@
 #include "shell/Autopilot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "platform/HostFolders.h"
 #include "shell/Messages.h"
@@ -15,15 +21,53 @@ namespace {
 constexpr int kForwardButtons[] = {IDC_NEXT, IDC_UPDATE, IDC_MODE_UPDATE, IDC_FINISH, IDC_CLOSE};
 constexpr int kAutopilotPauseMs = 400;
 
-void PressForward(CWizardPage* page) {
-  for (int id : kForwardButtons)
-    if (QPushButton* b = page->Button(id); b && b->isVisible() && b->isEnabled()) {
-      std::printf("press: %s\n", b->text().toUtf8().constData());
-      std::fflush(stdout);
-      page->ClickButton(id);
+bool PressIfLive(CWizardPage* page, int id) {
+  QPushButton* b = page ? page->Button(id) : nullptr;
+  if (!b || !b->isVisible() || !b->isEnabled()) return false;
+  std::printf("press: %s\n", b->text().toUtf8().constData());
+  std::fflush(stdout);
+  page->ClickButton(id);
+  return true;
+}
+
+// Lines "press ID" from a FIFO press that button on the current page, for
+// runs that must leave a page by a button other than the forward one.
+class CAutopilotControl : public QObject {
+ public:
+  CAutopilotControl(CUpdaterHostDlg& host, const std::string& path) : QObject(&host), host_(host), path_(path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 && mkfifo(path.c_str(), 0600) == 0) made_ = true;
+    // Read and write, so the FIFO never reports a hang-up between writers.
+    fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+      std::perror(path.c_str());
       return;
     }
-}
+    auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { Consume(); });
+  }
+  ~CAutopilotControl() override {
+    if (fd_ >= 0) close(fd_);
+    if (made_) unlink(path_.c_str());
+  }
+
+ private:
+  void Consume() {
+    char buffer[256];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+      int id = 0;
+      if (std::sscanf(pending_.substr(0, end).c_str(), "press %d", &id) != 1 || !PressIfLive(host_.GetCurrentPage(), id))
+        std::fprintf(stderr, "autopilot: \"%s\" not done\n", pending_.substr(0, end).c_str());
+    }
+  }
+
+  CUpdaterHostDlg& host_;
+  std::string path_;
+  std::string pending_;
+  int fd_ = -1;
+  bool made_ = false;
+};
 
 void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snapshot) {
   static bool snapped = false;
@@ -42,7 +86,9 @@ void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snap
   std::fflush(stdout);
   if (page.isInfoWindow) return;
   QTimer::singleShot(kAutopilotPauseMs, &page, [&host, &page] {
-    if (host.GetCurrentPage() == &page) PressForward(&page);
+    if (host.GetCurrentPage() != &page) return;
+    for (int id : kForwardButtons)
+      if (PressIfLive(&page, id)) return;
   });
 }
 
@@ -52,6 +98,8 @@ void InstallDemoHooks(CUpdaterHostDlg& host) {
   const std::string snapshot = Setting("CORVAN_SNAPSHOT", "");
   if (snapshot.empty() && !AutopilotOn()) return;
   host.afterPageShown = [&host, snapshot](CWizardPage& page) { AfterPage(host, page, snapshot); };
+  if (const std::string control = Setting("CORVAN_AUTOPILOT_CONTROL", ""); AutopilotOn() && !control.empty())
+    new CAutopilotControl(host, control);   // a child of the host
   if (auto fetch = host.fetchHeadCatalogue)
     host.fetchHeadCatalogue = [fetch](CUpdaterHostDlg& h) {
       fetch(h);
