@@ -1,10 +1,12 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace testutil {
@@ -58,6 +60,17 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The built programs and the source tree (compiled in by the test build).
+// A shell command's exit status and output (with stderr). The file-system
+// tools live in sbin, which a user's PATH often lacks.
+inline std::pair<int, std::string> Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(("export PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1; " + command + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, ""};
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  return {pclose(pipe), out};
+}
+
 inline std::string BinDir() { return CORVAN_BIN_DIR; }
 inline std::string SourceDir() { return CORVAN_SOURCE_DIR; }
 

@@ -1,7 +1,8 @@
-// The formatter on Linux: mkfs.fat on the volume's block device, which is
-// unmounted for the format and mounted again afterwards. The programs run
-// through posix_spawn with an argument list, never through a shell. There is
-// no progress from mkfs.fat: each step of the sequence reports one.
+// The formatter on Linux: the volume's block device is unmounted, formatted
+// and mounted again, through udisks2 on the system bus where it runs (no root
+// needed, see UdisksFormatter.cpp), else by umount, mkfs.fat and mount run
+// through posix_spawn with an argument list, never through a shell. Neither
+// reports progress: each step of the sequence reports one.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "linux/MountTable.h"
+#include "linux/UdisksFormatter.h"
 #include "platform/Formatter.h"
 #include "platform/Volumes.h"
 
@@ -83,9 +85,11 @@ class CLinuxFormatter : public IFormatter {
     const char* fat = fileSystem == "FAT" ? "16" : fileSystem == "FAT32" ? "32" : nullptr;
     FormatTarget target;
     if (!fat || !resolver_(DriveLetterOf(root), target)) return;
+    const std::string fatLabel = FatLabel(label);
+    if (FormatThroughUdisks(target, fat, fatLabel, clusterSize, callback) == UdisksFormat::Ran) return;
     auto step = [&](std::uint32_t percent) { return callback(kFormatProgress, 0, percent); };
     bool ok = step(0) && Unmount(target) && step(30);
-    if (ok) ok = MakeFileSystem(target.device, fat, FatLabel(label), clusterSize) && step(80);
+    if (ok) ok = MakeFileSystem(target.device, fat, fatLabel, clusterSize) && step(80);
     // The format stands even when the mount fails; the mount is only for the files that follow.
     if (ok && !target.mountPoint.empty()) ok = RunProgram({"mount", target.device, target.mountPoint}) == 0;
     if (ok) ok = step(100);

@@ -12,6 +12,7 @@
 #include "platform/World.h"
 
 namespace fs = std::filesystem;
+using testutil::Shell;
 using testutil::TempDir;
 
 namespace {
@@ -42,16 +43,6 @@ struct Recorder {
     return n;
   }
 };
-
-std::pair<int, std::string> Shell(const std::string& command) {
-  std::string out;
-  // The file-system tools live in sbin, which a user's PATH often lacks.
-  FILE* pipe = popen(("export PATH=\"$PATH:/usr/sbin:/sbin\"; " + command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, ""};
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  return {pclose(pipe), out};
-}
 
 std::string MakeImage(const TempDir& temp, int megabytes) {
   const std::string image = temp / "player.img";

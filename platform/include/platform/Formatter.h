@@ -47,7 +47,8 @@ struct FormatTarget {
 };
 using FormatTargetResolver = std::function<bool(char letter, FormatTarget& target)>;
 
-// mkfs.fat on the volume's device: unmounted, formatted, mounted again.
+// The volume's device unmounted, formatted and mounted again: through udisks2
+// where it is on the system bus, else with umount, mkfs.fat and mount.
 std::unique_ptr<IFormatter> CreateLinuxFormatter(IVolumes& volumes);
 std::unique_ptr<IFormatter> CreateLinuxFormatter(FormatTargetResolver resolver);
 // Empties the folder of the world's volume; faults "refuse-fat" and "format-fails".
