@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(outDir);
   PlatformContext platform = CreatePlatform();
   CUpdaterHostDlg host(platform, 5, CreateWizardPage);
-  FillSampleRecord(host.Context());
   for (CWizardPage* page : host.Pages()) {
+    FillSampleRecord(host.Context());   // a failing worker of an earlier page may have reset it
     host.ShowPage(page);
     Save(*page, QString("page-%1").arg(page->DialogId()));
   }

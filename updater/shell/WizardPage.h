@@ -55,6 +55,7 @@ class CWizardPage : public QDialog {
   // Controls of the page's template; null when the template has none.
   QPushButton* Button(int id) const;
   CInfoField* Field(int id) const;
+  void SetFieldText(int id, const std::string& text);   // and shows the field
   CPercentBar* Bar() const { return bar_; }
   QCheckBox* IncludeFontsBox() const { return fontsBox_; }
   void ClickButton(int id);   // what a click on the button does
@@ -78,7 +79,6 @@ class CWizardPage : public QDialog {
   virtual void OnCheckItem(int) {}
   // Shows another page, or the Welcome page (the usual Back).
   bool Show(int dialogId);
-  void SetFieldText(int id, const std::string& text);
   // The page's texts from the string table on the usual rows (title 1, body 7, note 13, link 16).
   void SetStandardTexts(int titleId, int bodyId = 0, int noteId = 0, int linkId = 0);
   UpdateContext& Ctx() const;

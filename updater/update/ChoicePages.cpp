@@ -9,7 +9,7 @@
 #include "shell/UpdateContext.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/InstallWorker.h"
-#include "update/OutcomePages.h"
+#include "update/DownloadPage.h"
 
 namespace {
 
@@ -131,6 +131,6 @@ void CUpToDatePage::PreparePage() {
   body.Set(LoadString(120), kWhite, rows.body);
   note.Set(LoadString(121), kRed, rows.note);
   link.shown = 0;
-  ShowDeviceSummary(*this, Ctx(), 0);
+  ShowDeviceSummary(*this, Ctx(), false);
   PrepareButtons();
 }

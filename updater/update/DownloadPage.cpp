@@ -121,12 +121,16 @@ CDownloadPage::CDownloadPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_DOWNLOAD, 
   OnMessage(UM_PACKAGE_DONE, [this](std::uintptr_t w, std::intptr_t l) { OnPackageDone(w, l); });
 }
 
+void ShowDeviceSummary(CWizardPage& page, const UpdateContext& ctx, bool withNew) {
+  const DeviceSummary s = SummaryTexts(ctx);
+  page.SetFieldText(IDC_FIELD_DEVICE, s.device);
+  page.SetFieldText(IDC_FIELD_CURRENT, s.current);
+  if (withNew) page.SetFieldText(IDC_FIELD_NEW, s.next);
+}
+
 void CDownloadPage::PreparePage() {
   SetStandardTexts(112, 113);
-  const DeviceSummary s = SummaryTexts(Ctx());
-  SetFieldText(IDC_FIELD_DEVICE, s.device);
-  SetFieldText(IDC_FIELD_CURRENT, s.current);
-  SetFieldText(IDC_FIELD_NEW, s.next);
+  ShowDeviceSummary(*this, Ctx());
   if (QPushButton* back = Button(IDC_BACK)) back->setEnabled(false);
   if (CPercentBar* bar = Bar()) {   // a second run starts from an empty bar
     bar->SetText("");

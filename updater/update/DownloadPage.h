@@ -15,6 +15,8 @@ struct DeviceSummary {
 // A version as the pages show it: the text before the first "-", in lower case.
 std::string DisplayVersion(const std::string& version);
 DeviceSummary SummaryTexts(const UpdateContext& ctx);
+// The summary in a page's value fields; without `withNew` only 1011 and 1009.
+void ShowDeviceSummary(CWizardPage& page, const UpdateContext& ctx, bool withNew = true);
 
 // Download and extraction (106): runs the package worker and turns its
 // UM_PACKAGE_DONE into the next page.

@@ -35,10 +35,7 @@ CFormatWarningPage::CFormatWarningPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_
 void CFormatWarningPage::PreparePage() {
   SetStandardTexts(131, 132);
   body.row = 9;
-  const DeviceSummary summary = SummaryTexts(Ctx());
-  SetFieldText(IDC_FIELD_DEVICE, summary.device);
-  SetFieldText(IDC_FIELD_CURRENT, summary.current);
-  SetFieldText(IDC_FIELD_NEW, summary.next);
+  ShowDeviceSummary(*this, Ctx());
 }
 
 // ---- Formatting (107)
@@ -65,10 +62,7 @@ CFormatPage::~CFormatPage() {
 void CFormatPage::PreparePage() {
   SetStandardTexts(114, 115);
   note.Set(LoadString(171), kYellow, 10);
-  const DeviceSummary summary = SummaryTexts(Ctx());
-  SetFieldText(IDC_FIELD_DEVICE, summary.device);
-  SetFieldText(IDC_FIELD_CURRENT, summary.current);
-  SetFieldText(IDC_FIELD_NEW, summary.next);
+  ShowDeviceSummary(*this, Ctx());
   if (CheckMediaManager(*host_.Platform().windows, host_.Ui())) host_.CloseRequest();
 }
 

@@ -17,7 +17,7 @@
 #include "shell/StringTable.h"
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
-#include "update/OutcomePages.h"
+#include "update/DownloadPage.h"
 
 namespace {
 

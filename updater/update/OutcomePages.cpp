@@ -1,7 +1,6 @@
 #include "update/OutcomePages.h"
 
 #include "shell/AppServices.h"
-#include "shell/InfoField.h"
 #include "shell/Messages.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
@@ -15,18 +14,7 @@ namespace {
 
 constexpr int IDS_SUPPORT_MAIL = 269;
 
-void SetField(CWizardPage& page, int id, const std::string& text) {
-  if (CInfoField* field = page.Field(id)) field->SetFieldText(text);
-}
-
 }  // namespace
-
-void ShowDeviceSummary(CWizardPage& page, const UpdateContext& ctx, int withNew) {
-  const DeviceSummary s = SummaryTexts(ctx);
-  SetField(page, IDC_FIELD_DEVICE, s.device);
-  SetField(page, IDC_FIELD_CURRENT, s.current);
-  if (withNew) SetField(page, IDC_FIELD_NEW, s.next);
-}
 
 int FailureLinkRow(const std::string& languageCode) {
   const std::string code = LowerName(languageCode);

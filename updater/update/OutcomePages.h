@@ -3,10 +3,6 @@
 
 struct UpdateContext;
 
-// The value fields under a page's texts: the player, its firmware and the
-// firmware about to be installed (1011, 1009, 1010); `withNew` 0 fills 1011 and 1009 only.
-void ShowDeviceSummary(CWizardPage& page, const UpdateContext& ctx, int withNew = 1);
-
 // Link row of the failure page by language.
 int FailureLinkRow(const std::string& languageCode);
 

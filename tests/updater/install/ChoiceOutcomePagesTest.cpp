@@ -84,6 +84,10 @@ TEST_F(PageTest, ChoicePageRowsAndTexts) {
   EXPECT_EQ(same->title.text, LoadString(119));
   EXPECT_EQ(same->Field(IDC_FIELD_DEVICE)->text().toStdString(), LoadString(141) + "Corvan A20");
   EXPECT_EQ(same->Field(IDC_FIELD_CURRENT)->text().toStdString(), LoadString(142) + "v1.20");
+  for (int id : {IDC_FIELD_DEVICE, IDC_FIELD_CURRENT, IDC_FIELD_NEW}) {
+    EXPECT_FALSE(fresh->Field(id)->isHidden()) << id;
+    EXPECT_EQ(same->Field(id)->isHidden(), id == IDC_FIELD_NEW) << id;
+  }
 
   struct Rows {
     const char* code;
@@ -112,6 +116,8 @@ TEST_F(PageTest, OutcomePagesTextsAndRows) {
     EXPECT_EQ(page->body.text, LoadString(c.bodyId)) << c.page;
     EXPECT_EQ(page->body.row, c.bodyRow) << c.page;
     EXPECT_EQ(page->link.shown != 0, c.link) << c.page;
+    const bool summary = c.page != IDD_CONNECTION_REQUIRED;
+    EXPECT_EQ(page->Field(IDC_FIELD_DEVICE) && !page->Field(IDC_FIELD_DEVICE)->isHidden(), summary) << c.page;
   }
   CWizardPage* failure = Page(IDD_FAILURE);
   EXPECT_EQ(failure->link.text, LoadString(269));
