@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace testutil {
 
@@ -69,6 +72,21 @@ inline std::pair<int, std::string> Shell(const std::string& command) {
   char buffer[256];
   while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
   return {pclose(pipe), out};
+}
+
+// Runs `f` with files limited to `bytes`, so a write fails part way as on a full disk.
+template <class F>
+auto WithFileSizeLimit(rlim_t bytes, F f) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto result = f();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  return result;
 }
 
 inline std::string BinDir() { return CORVAN_BIN_DIR; }

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   OvxBindDeviceIo(platform.deviceIo.get());
+  OvxSetTraceFile(platform.fileSystem->HostPath(platform.CacheFolder() + "\\" + kOvxTraceName));
   CBulkPlayer bulk(*platform.deviceIo);
   // The factory runs inside the app's InitInstance, once `app` exists.
   CUpdaterApp app(platform, [&bulk, &app](int id, CUpdaterHostDlg& host) {

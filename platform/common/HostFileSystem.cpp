@@ -8,12 +8,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
+
+#include <zlib.h>
 
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
 namespace {
+
+constexpr std::size_t kCopyBlock = 256 * 1024;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -103,21 +108,42 @@ bool SyncFolder(const std::string& folder) {
   return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
-bool CopyBytes(int from, int to) {
-  char buffer[64 * 1024];
+// Copies to the end of `from`; `crc` is the CRC-32 of the bytes copied.
+bool CopyBytes(int from, int to, uLong& crc) {
+  crc = crc32(0L, Z_NULL, 0);
+  std::vector<unsigned char> buffer(kCopyBlock);
   for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
       done += put;
     }
+  }
+}
+
+// The CRC-32 of what the medium holds: the file's cached pages are dropped
+// first, so a write that the device did not keep shows up here.
+std::optional<uLong> CrcFromMedium(int fd) {
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  std::vector<unsigned char> buffer(kCopyBlock);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) return crc;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
   }
 }
 
@@ -148,13 +174,18 @@ int FatHidden(const std::string& hostPath, bool set, bool& hidden) {
 
 }  // namespace
 
-bool CopyFileDurably(const std::string& hostFrom, const std::string& hostTo) {
+bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo) {
   CFd from(::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC));
-  if (from.Get() < 0) return false;
+  struct stat source {};
+  if (from.Get() < 0 || ::fstat(from.Get(), &source) != 0) return false;
   const std::string temporary = FolderOf(hostTo) + "/." + NameOf(hostTo) + ".part";
-  CFd to(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  CFd to(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
   if (to.Get() < 0) return false;
-  const bool written = CopyBytes(from.Get(), to.Get()) && ::fsync(to.Get()) == 0 && to.Close();
+  ::fchmod(to.Get(), source.st_mode & 0777);   // past the umask; FAT may keep its own idea of modes
+  uLong sent = 0;
+  const bool written = CopyBytes(from.Get(), to.Get(), sent) && ::fsync(to.Get()) == 0 &&
+                       CrcFromMedium(to.Get()) == sent && to.Close();
+  // rename() replaces the old file in one step: it stands until the new one is whole.
   if (!written || ::rename(temporary.c_str(), hostTo.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
@@ -201,15 +232,10 @@ bool IFileSystem::DeleteFile(const std::string& systemPath) {
   return ::unlink(host.c_str()) == 0;
 }
 
-bool IFileSystem::MoveFile(const std::string& from, const std::string& to) {
+bool IFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
   const std::string hostFrom = HostPath(from);
   const std::string hostTo = HostPath(to);
-  struct stat info {};
-  if (hostFrom.empty() || hostTo.empty() || ::lstat(hostTo.c_str(), &info) == 0) return false;
-  if (::rename(hostFrom.c_str(), hostTo.c_str()) == 0) return true;
-  if (errno != EXDEV) return false;
-  // The cache copy goes only once the player's copy is safely in place.
-  return CopyFileDurably(hostFrom, hostTo) && ::unlink(hostFrom.c_str()) == 0;
+  return !hostFrom.empty() && !hostTo.empty() && CopyFileVerified(hostFrom, hostTo);
 }
 
 bool IFileSystem::SetHidden(const std::string& systemPath) {

@@ -32,12 +32,10 @@ std::string CacheHome() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 
-std::string RuntimeFolder() {
+std::string RuntimeFolder(const std::string& name) {
   const char* value = std::getenv("XDG_RUNTIME_DIR");
-  if (value != nullptr && value[0] == '/') return value;
-  std::error_code error;
-  std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-  return error ? std::string("/tmp") : temp.string();
+  if (value != nullptr && value[0] == '/') return std::string(value) + "/" + name;
+  return "/tmp/" + name + "-" + std::to_string(geteuid());
 }
 
 bool MakeFolders(const std::string& path) {

@@ -7,13 +7,19 @@
 #include "sim/SimBackends.h"
 
 namespace {
-std::string CorvanFolder(const std::string& base) { return base + "/Corvan"; }
+constexpr const char* kProgramFolder = "Corvan";
+std::string CorvanFolder(const std::string& base) { return base + "/" + kProgramFolder; }
 }  // namespace
+
+std::unique_ptr<INamedMutexes> CreateUserMutexes() {
+  return CreateLockFileMutexes(RuntimeFolder(std::string(kProgramFolder) + "-locks"),
+                               CorvanFolder(CacheHome()) + "/locks");
+}
 
 PlatformContext CreateLinuxPlatform() {
   PlatformContext p;
   p.registry = CreateFileRegistry(CorvanFolder(ConfigHome()) + "/registry");
-  p.mutexes = CreateLockFileMutexes(CorvanFolder(RuntimeFolder()) + "-locks");
+  p.mutexes = CreateUserMutexes();
   p.windows = CreateX11WindowFinder();
   p.os = CreateLinuxOsVersion();
   p.fileVersion = CreateElfFileVersion();
@@ -35,7 +41,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   PlatformContext p;
   p.world = world;
   p.registry = CreateSimRegistry(*world);
-  p.mutexes = CreateSimMutexes(*world, CreateLockFileMutexes(CorvanFolder(RuntimeFolder()) + "-locks"));
+  p.mutexes = CreateSimMutexes(*world, CreateUserMutexes());
   p.windows = CreateSimWindowFinder(*world, CreateX11WindowFinder());
   p.os = CreateSimOsVersion(*world);
   p.fileVersion = CreateSimFileVersion(*world, CreateElfFileVersion());

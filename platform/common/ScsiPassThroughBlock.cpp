@@ -1,10 +1,15 @@
 #include "platform/ScsiPassThroughBlock.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/LittleEndian.h"
 
 namespace {
+void PutText(std::vector<std::uint8_t>& data, std::size_t at, std::size_t width, std::string_view text) {
+  std::memcpy(&data[at], text.data(), std::min(width, text.size()));
+}
+
 bool AreaInside(std::uint32_t offset, std::uint32_t length, std::size_t size) {
   return length == 0 || (offset >= spt::kHeaderSize && offset <= size && length <= size - offset);
 }
@@ -35,4 +40,19 @@ void WritePassThroughOutcome(std::uint8_t* block, std::uint8_t scsiStatus, std::
   block[spt::kScsiStatus] = scsiStatus;
   block[spt::kSenseInfoLength] = senseLength;
   PutLe32(block + spt::kDataTransferLength, transferred);
+}
+
+std::vector<std::uint8_t> StandardInquiryData(std::uint8_t deviceType, bool removable, std::string_view vendor,
+                                              std::string_view product, std::string_view revision) {
+  using namespace inquiry;
+  std::vector<std::uint8_t> data(kStandardLength, 0);
+  std::fill(data.begin() + kVendor, data.end(), ' ');
+  data[kPeripheral] = deviceType & 0x1F;
+  data[kRemovable] = removable ? kRemovableBit : 0;
+  data[kResponseFormat] = 2;
+  data[kAdditionalLength] = kStandardLength - (kAdditionalLength + 1);
+  PutText(data, kVendor, kVendorLength, vendor);
+  PutText(data, kProduct, kProductLength, product);
+  PutText(data, kRevision, kRevisionLength, revision);
+  return data;
 }

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -73,7 +76,37 @@ using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 // The serial number sysfs gives the USB device at bus/devnum; empty when none.
 std::string UsbSerial(std::uint32_t bus, std::uint8_t devnum);
 
-// Arrival and removal of USB devices from udev, handed to `handler` on a
+// The properties udev gives a device, by name.
+using UdevProps = std::map<std::string, std::string>;
+
+// The canonical name of the USB device the properties describe; empty without its ids.
+std::string CanonicalNameOf(const UdevProps& props);
+
+// True when udev marks the device as an MTP one (libmtp's rules and hwdb set ID_MTP_DEVICE).
+bool SpeaksMtp(const UdevProps& props);
+
+// Picks the MTP devices out of udev's USB events without opening any device.
+// A device that is gone can no longer be asked, so the MTP devices that came
+// (or were there at the start) are remembered by their DEVPATH.
+class CMtpPresence {
+ public:
+  // Whether libmtp's table of known devices lists these ids.
+  using Listed = std::function<bool(std::uint16_t vendorId, std::uint16_t productId)>;
+  explicit CMtpPresence(Listed listed) : listed_(std::move(listed)) {}
+
+  // The notice an event ("add", "remove", ...) raises, if any; the devices
+  // present at the start come as "add" too.
+  std::optional<std::uint32_t> Notice(const std::string& action, const UdevProps& props);
+
+ private:
+  Listed listed_;
+  std::set<std::string> present_;
+};
+
+// libmtp's device table, looked up by ids.
+bool LibmtpListsDevice(std::uint16_t vendorId, std::uint16_t productId);
+
+// Arrival and removal of MTP devices from udev, handed to `handler` on a
 // thread of the monitor's own until it is destroyed.
 class CUsbNoticeMonitor {
  public:
@@ -87,9 +120,11 @@ class CUsbNoticeMonitor {
 
  private:
   void Run();
+  void NotePresentDevices();
   void Dispatch(udev_device& device);
 
   Handler handler_;
+  CMtpPresence presence_{LibmtpListsDevice};
   UdevPtr<udev> udev_;
   UdevPtr<udev_monitor> monitor_;
   int stopFd_ = -1;

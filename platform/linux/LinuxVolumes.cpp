@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -42,10 +44,50 @@ class CLinuxVolumeHandle : public IVolumeHandle {
   SgIoCall sgIo_;
 };
 
+// Where the disk node may not be opened (it belongs to root and "disk"), the
+// INQUIRY is answered with the identity the kernel read from the device; any
+// other command is refused as the open was.
+class CSysfsInquiryHandle : public IVolumeHandle {
+ public:
+  CSysfsInquiryHandle(std::vector<std::uint8_t> data, int openError) : data_(std::move(data)), openError_(openError) {}
+  bool ScsiPassThrough(std::uint8_t* block, std::size_t size, int& lastError) override {
+    PassThroughRequest request;
+    if (!ReadPassThroughRequest(block, size, request)) {
+      lastError = EINVAL;
+      return false;
+    }
+    if (request.cdb[0] != inquiry::kOperationCode || (request.cdb[1] & inquiry::kEvpd) != 0) {
+      lastError = openError_;
+      return false;
+    }
+    const std::size_t allocation = (request.cdb[3] << 8) | request.cdb[4];
+    const std::size_t moved = std::min({data_.size(), allocation, std::size_t{request.dataTransferLength}});
+    std::memcpy(block + request.dataBufferOffset, data_.data(), moved);
+    WritePassThroughOutcome(block, 0, 0, static_cast<std::uint32_t>(moved));
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  int openError_;
+};
+
+// Once per process: the user may grant the node and get the real answer.
+void NoteRefusedInquiry(const std::string& node, int error) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    std::fprintf(stderr,
+                 "corvan: cannot open %s for INQUIRY (%s); using the identity the kernel read (sysfs). "
+                 "A udev rule with TAG+=\"uaccess\" for the player grants direct access.\n",
+                 node.c_str(), std::strerror(error));
+  });
+}
+
 struct MountedVolume {
   char letter = 0;
   std::string folder;
   std::string diskNode;
+  std::string diskFolder;   // in sysfs
 };
 
 std::string ReadText(const std::string& path) {
@@ -53,15 +95,6 @@ std::string ReadText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Read and write as the system opens the volume; a user who may only read the
-// disk still gets INQUIRY through, which the kernel allows on a read-only open.
-int OpenDiskNode(const std::string& node) {
-  int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-    fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  return fd;
 }
 
 class CLinuxVolumes : public IVolumes {
@@ -86,12 +119,14 @@ class CLinuxVolumes : public IVolumes {
       lastError = ENOENT;
       return nullptr;
     }
-    const int fd = OpenDiskNode(volume->diskNode);
-    if (fd < 0) {
-      lastError = errno;
-      return nullptr;
-    }
-    return std::make_unique<CLinuxVolumeHandle>(fd, sources_.sgIo);
+    const int fd = sources_.openNode(volume->diskNode);
+    if (fd >= 0) return std::make_unique<CLinuxVolumeHandle>(fd, sources_.sgIo);
+    lastError = errno;
+    if (lastError != EACCES && lastError != EPERM) return nullptr;
+    auto data = SysfsInquiryData(volume->diskFolder);
+    if (!data) return nullptr;
+    NoteRefusedInquiry(volume->diskNode, lastError);
+    return std::make_unique<CSysfsInquiryHandle>(std::move(*data), lastError);
   }
 
  private:
@@ -117,7 +152,7 @@ class CLinuxVolumes : public IVolumes {
       if (!block || !block->removable) continue;
       const std::string key = mount.mountPoint + '\0' + device;
       keyOfDevice[device] = key;
-      byKey[key] = {0, mount.mountPoint, sources_.devRoot + "/" + block->diskName};
+      byKey[key] = {0, mount.mountPoint, sources_.devRoot + "/" + block->diskName, block->diskFolder};
     }
     std::vector<std::string> keys;
     for (const auto& [key, volume] : byKey) keys.push_back(key);
@@ -144,6 +179,15 @@ class CLinuxVolumes : public IVolumes {
 };
 
 }  // namespace
+
+// Read and write as the system opens the volume; a user who may only read the
+// disk still gets INQUIRY through, which the kernel allows on a read-only open.
+int OpenDiskNode(const std::string& node) {
+  int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  return fd;
+}
 
 std::unique_ptr<IVolumes> CreateLinuxVolumes(LinuxVolumeSources sources) {
   return std::make_unique<CLinuxVolumes>(std::move(sources));

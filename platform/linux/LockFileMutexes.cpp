@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "linux/LinuxBackends.h"
@@ -80,6 +83,20 @@ class CFileDescriptor {
   int fd;
 };
 
+// The lock folder, made 0700 when missing. Whoever else controls it controls
+// the locks, so a symlink, another user's folder or one others may write to is refused.
+CFileDescriptor OpenPrivateFolder(const std::string& path) {
+  if (path.empty()) return CFileDescriptor(-1);
+  MakeFolders(std::filesystem::path(path).parent_path().string());
+  mkdir(path.c_str(), 0700);   // one that exists already is judged below
+  CFileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (folder.Get() >= 0 && fstat(folder.Get(), &status) == 0 && status.st_uid == geteuid() &&
+      (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+    return folder;
+  return CFileDescriptor(-1);
+}
+
 class CLockFileMutex : public INamedMutex {
  public:
   CLockFileMutex(CFileDescriptor file, bool alreadyExisted, bool initialOwner)
@@ -94,17 +111,28 @@ class CLockFileMutex : public INamedMutex {
 
 class CLockFileMutexes : public INamedMutexes {
  public:
-  explicit CLockFileMutexes(std::string lockFolder) : lockFolder(std::move(lockFolder)) {}
+  CLockFileMutexes(std::string lockFolder, std::string fallbackFolder)
+      : lockFolder(std::move(lockFolder)), fallbackFolder(std::move(fallbackFolder)) {}
 
   std::unique_ptr<INamedMutex> Create(const std::string& name, bool initialOwner) override {
-    if (!MakeFolders(lockFolder)) return nullptr;
-    std::string path = lockFolder + "/" + LockFileName(name);
-    CFileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const CFileDescriptor folder = OpenLockFolder();
+    if (folder.Get() < 0) return nullptr;
+    CFileDescriptor file(
+        openat(folder.Get(), LockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (file.Get() < 0) return nullptr;
     return TakeHolderLock(std::move(file), initialOwner);
   }
 
  private:
+  CFileDescriptor OpenLockFolder() {
+    CFileDescriptor folder = OpenPrivateFolder(lockFolder);
+    if (folder.Get() >= 0 || fallbackFolder.empty()) return folder;
+    if (!toldFallback.exchange(true))
+      std::fprintf(stderr, "corvan: %s is not a private folder of this user; lock files go to %s\n",
+                   lockFolder.c_str(), fallbackFolder.c_str());
+    return OpenPrivateFolder(fallbackFolder);
+  }
+
   static std::unique_ptr<INamedMutex> TakeHolderLock(CFileDescriptor file, bool initialOwner) {
     int fd = file.Get();
     if (!Lock(fd, F_WRLCK, kGateByte, true)) return nullptr;
@@ -117,10 +145,13 @@ class CLockFileMutexes : public INamedMutexes {
   }
 
   std::string lockFolder;
+  std::string fallbackFolder;
+  std::atomic<bool> toldFallback{false};
 };
 
 }  // namespace
 
-std::unique_ptr<INamedMutexes> CreateLockFileMutexes(const std::string& lockFolder) {
-  return std::make_unique<CLockFileMutexes>(lockFolder);
+std::unique_ptr<INamedMutexes> CreateLockFileMutexes(const std::string& lockFolder,
+                                                     const std::string& fallbackFolder) {
+  return std::make_unique<CLockFileMutexes>(lockFolder, fallbackFolder);
 }

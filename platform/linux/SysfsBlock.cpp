@@ -1,8 +1,11 @@
 #include "linux/SysfsBlock.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/ScsiPassThroughBlock.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +16,15 @@ std::string ReadSmallFile(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// An attribute's text without the newline sysfs ends it with.
+std::optional<std::string> ReadAttribute(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::string text = ReadSmallFile(path);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 bool IsRootHub(std::string_view component) {
@@ -58,6 +70,18 @@ std::optional<BlockDevice> DescribeBlockDevice(const std::string& sysRoot, unsig
   BlockDevice block;
   block.removable = ParseSysfsFlag(ReadSmallFile(disk / "removable")) || IsUsbDevicePath(device.string());
   block.diskName = ParseUeventValue(ReadSmallFile(disk / "uevent"), "DEVNAME");
+  block.diskFolder = disk.string();
   if (block.diskName.empty()) block.diskName = disk.filename().string();
   return block;
+}
+
+std::optional<std::vector<std::uint8_t>> SysfsInquiryData(const std::string& diskFolder) {
+  const fs::path device = fs::path(diskFolder) / "device";
+  const auto vendor = ReadAttribute(device / "vendor");
+  const auto model = ReadAttribute(device / "model");
+  const auto revision = ReadAttribute(device / "rev");
+  if (!vendor || !model || !revision) return std::nullopt;
+  const auto type = static_cast<std::uint8_t>(std::strtoul(ReadSmallFile(device / "type").c_str(), nullptr, 10));
+  return StandardInquiryData(type, ParseSysfsFlag(ReadSmallFile(fs::path(diskFolder) / "removable")), *vendor,
+                             *model, *revision);
 }

@@ -7,7 +7,8 @@
 //    "storageFolder": "players/z30",     host folder (relative to the world file), the storage root; absent: no storage
 //    "totalBytes": 1073741824,           absent: from the host file system
 //    "freeBytes": 536870912,             absent: from the host file system
-//    "faults": ["format-fails", "send-fails", "folder-fails", "sizes-fail"]}
+//    "faults": ["format-fails", "send-fails", "folder-fails", "sizes-fail",
+//               "restarts-on-firmware"]}   the last: takes a firmware object, then goes away unanswered
 // Hidden marks and objects sent with metadata are kept in the journal
 // kSimMtpJournal inside the storage folder. Plugging and unplugging a player
 // on the board sends arrival (0) and removal (1) notices.

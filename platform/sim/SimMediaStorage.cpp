@@ -129,10 +129,16 @@ class CSimMtpStorage : public IMediaStorage {
   }
 
   HResult InsertObject(const std::string& sourcePath, const std::string& name, const MediaMetadata& metadata) override {
+    const bool restarts = place_.Fails("restarts-on-firmware");
     if (!Copy(sourcePath, name, false)) return mdm::E_FAIL;
-    CJournal journal(place_);
-    journal["objects"].push_back({{"path", (relative_ / name).generic_string()}, {"metadata", metadata}});
-    return journal.Save() ? mdm::S_OK : mdm::E_FAIL;
+    {
+      CJournal journal(place_);
+      journal["objects"].push_back({{"path", (relative_ / name).generic_string()}, {"metadata", metadata}});
+      if (!journal.Save()) return mdm::E_FAIL;
+    }
+    if (!restarts) return mdm::S_OK;
+    place_.board->SetPlugged(place_.player->id, false);   // gone before it answers
+    return mdm::E_FAIL;
   }
 
  private:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -86,6 +87,71 @@ TEST(LockFileMutexes, EveryNameIsItsOwnFileInsideTheLockFolder) {
     EXPECT_EQ(entry.path().parent_path(), lockFolder) << entry.path();
     EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   }
+}
+
+TEST(LockFileMutexes, OneLockFolderPerUserWhateverTheTempFolder) {
+  TempDir tempA, tempB;
+  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+  const std::string name = "Instance-" + std::to_string(getpid());
+  std::unique_ptr<INamedMutex> first;
+  {
+    testutil::ScopedEnv tmpdir("TMPDIR", tempA.path());
+    first = CreateUserMutexes()->Create(name, false);
+  }
+  testutil::ScopedEnv tmpdir("TMPDIR", tempB.path());
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->AlreadyExisted());
+  auto second = CreateUserMutexes()->Create(name, false);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->AlreadyExisted()) << "a program started with another TMPDIR sees the name";
+  std::error_code ec;
+  fs::remove(RuntimeFolder("Corvan-locks") + "/" + name + ".lock", ec);
+}
+
+// Whoever controls the lock folder controls the locks: a folder that is not
+// privately the user's is passed over for the fallback, and nothing is made in it.
+TEST(LockFileMutexes, AFolderNotPrivatelyTheUsersIsNotUsed) {
+  struct Case {
+    const char* what;
+    std::function<bool(const fs::path& folder, const fs::path& decoy)> plant;   // false: not possible here
+  };
+  const Case cases[] = {
+      {"a symlink to a folder",
+       [](const fs::path& folder, const fs::path& decoy) {
+         fs::create_directory_symlink(decoy, folder);
+         return true;
+       }},
+      {"a folder others may write to",
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms::all);
+         return true;
+       }},
+      {"another user's folder",
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder);
+         return chown(folder.c_str(), 65534, 65534) == 0;   // root only
+       }},
+      {"a file", [](const fs::path& folder, const fs::path&) {
+         testutil::WriteFile(folder, "");
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir temp;
+    const fs::path folder = temp / "locks", decoy = temp / "decoy", fallback = temp / "fallback";
+    fs::create_directory(decoy);
+    if (!c.plant(folder, decoy)) continue;
+    auto mutex = CreateLockFileMutexes(folder, fallback)->Create("Updater", false);
+    ASSERT_NE(mutex, nullptr) << c.what;
+    EXPECT_TRUE(fs::exists(fallback / "Updater.lock")) << c.what;
+    EXPECT_TRUE(fs::is_empty(decoy)) << c.what;
+    EXPECT_FALSE(fs::exists(folder / "Updater.lock")) << c.what;
+    EXPECT_EQ(CreateLockFileMutexes(folder)->Create("Updater", false), nullptr) << c.what << ", no fallback";
+  }
+  TempDir temp;
+  ASSERT_NE(CreateLockFileMutexes(temp / "fresh")->Create("Updater", false), nullptr);
+  EXPECT_EQ(fs::status(temp / "fresh").permissions(), fs::perms::owner_all) << "made for the user alone";
 }
 
 // ---------------------------------------------------------------- ELF versions
@@ -261,8 +327,14 @@ TEST(HostFolders, XdgVariablesCountOnlyWhenAbsolute) {
     EXPECT_EQ(CacheHome(), "/home/tester/.cache");
     EXPECT_EQ(DataHome(), "/home/tester/.local/share");
   }
-  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", "");
-  EXPECT_EQ(RuntimeFolder(), fs::temp_directory_path().string());
+  const std::string fixed = "/tmp/Locks-" + std::to_string(geteuid());
+  for (const char* runtime : {"", "run/user"}) {
+    testutil::ScopedEnv unusable("XDG_RUNTIME_DIR", runtime);
+    testutil::ScopedEnv tmpdir("TMPDIR", "/var/tmp");
+    EXPECT_EQ(RuntimeFolder("Locks"), fixed) << "not the temp folder, which differs between programs";
+  }
+  testutil::ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+  EXPECT_EQ(RuntimeFolder("Locks"), "/run/user/1000/Locks");
 }
 
 TEST(LinuxSystemFolders, FoldersAreMadeOnFirstUse) {

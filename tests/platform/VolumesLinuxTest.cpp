@@ -1,11 +1,12 @@
-// The Linux volumes on a canned /proc and /sys tree, the SG_IO seam, and the
-// paths this machine (no removable volumes) exercises for real.
+// The Linux volumes on a canned /proc and /sys tree, the SG_IO and open seams,
+// and the paths this machine (no removable volumes) exercises for real.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,14 @@ class CannedMachine {
 
   LinuxVolumeSources Sources(SgIoCall call = SystemSgIo) const {
     return {temp_ / "mountinfo", temp_ / "sys", temp_ / "dev", std::move(call)};
+  }
+
+  // The identity the kernel read from a disk's SCSI device, which holds the disk's "block" folder.
+  void Identify(const std::string& host, const std::string& disk,
+                const std::map<std::string, std::string>& attributes) {
+    const fs::path diskFolder = fs::path(temp_.path()) / host / disk;
+    fs::create_directory_symlink("../..", diskFolder / "device");
+    for (const auto& [name, text] : attributes) WriteFile(diskFolder.parent_path().parent_path() / name, text);
   }
 
  private:
@@ -211,6 +220,98 @@ TEST(LinuxVolumes, FailuresOfOpenAndControl) {
   fs::remove(machine.Root() + "/dev/sdb");   // the node went away
   EXPECT_EQ(volumes->OpenVolume('E', lastError), nullptr);
   EXPECT_EQ(lastError, ENOENT);
+}
+
+// An ordinary user may not open the disk node: the sysfs identity answers.
+LinuxVolumeSources Refused(const CannedMachine& machine, int error, bool& sgIoCalled) {
+  LinuxVolumeSources sources = machine.Sources([&sgIoCalled](int, sg_io_hdr_t&) {
+    sgIoCalled = true;
+    return 0;
+  });
+  sources.openNode = [error](const std::string&) {
+    errno = error;
+    return -1;
+  };
+  return sources;
+}
+
+const std::map<std::string, std::string> kPlayerIdentity = {
+    {"vendor", "Corvan  \n"}, {"model", "MP 200\n"}, {"rev", "1.02\n"}, {"type", "0\n"}};
+
+TEST(LinuxVolumes, RefusedDiskNodeAnswersInquiryWithTheKernelsIdentity) {
+  CannedMachine machine;
+  machine.Mount({"8:17 / media/STICK A"});
+  machine.Identify(kUsbHost, "sdb", kPlayerIdentity);
+  WriteFile(machine.Root() + "/" + kUsbHost + "/sdb/removable", "1\n");
+  bool sgIoCalled = false;
+  auto volumes = CreateLinuxVolumes(Refused(machine, EACCES, sgIoCalled));
+
+  testing::internal::CaptureStderr();
+  int lastError = 0;
+  auto volume = volumes->OpenVolume('E', lastError);
+  ASSERT_NE(volume, nullptr) << lastError;
+  std::vector<std::uint8_t> block = InquiryBlock();
+  std::fill(block.begin() + 66, block.end(), 0xEE);
+  ASSERT_TRUE(volume->ScsiPassThrough(block.data(), block.size(), lastError));
+  EXPECT_NE(volumes->OpenVolume('E', lastError), nullptr);
+  const std::string told = testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(sgIoCalled);
+  const std::string data(reinterpret_cast<const char*>(&block[66]), 56);
+  EXPECT_EQ(data.substr(0, 2), std::string("\0\x80", 2)) << "a direct-access device, removable";
+  EXPECT_EQ(data.substr(8, 28), "Corvan  MP 200          1.02") << "space-padded as the device sends them";
+  EXPECT_EQ(data.substr(36), std::string(20, '\xEE')) << "nothing beyond what a device sends";
+  EXPECT_EQ(GetLe32(&block[12]), 36u);
+  EXPECT_EQ(block[2], 0) << "good status";
+  EXPECT_EQ(block[7], 0) << "no sense";
+
+  EXPECT_NE(told.find(machine.Root() + "/dev/sdb"), std::string::npos) << told;
+  EXPECT_NE(told.find(std::strerror(EACCES)), std::string::npos) << told;
+  EXPECT_NE(told.find("uaccess"), std::string::npos) << told;
+  EXPECT_EQ(told.find("cannot open"), told.rfind("cannot open")) << "told once: " << told;
+}
+
+TEST(LinuxVolumes, RefusedDiskNodeWithoutTheIdentityOrForOtherCommands) {
+  CannedMachine machine;
+  machine.Mount({"8:17 / media/STICK A", "179:1 / media/card"});
+  machine.Identify(kUsbHost, "sdb", kPlayerIdentity);
+  bool sgIoCalled = false;
+  int lastError = 0;
+  EXPECT_EQ(CreateLinuxVolumes(Refused(machine, EIO, sgIoCalled))->OpenVolume('E', lastError), nullptr);
+  EXPECT_EQ(lastError, EIO) << "only a refusal falls back";
+  auto volumes = CreateLinuxVolumes(Refused(machine, EPERM, sgIoCalled));
+  EXPECT_EQ(volumes->OpenVolume('F', lastError), nullptr) << "the card's disk has no SCSI identity";
+  EXPECT_EQ(lastError, EPERM);
+
+  struct Case {
+    const char* what;
+    std::uint8_t cdb[6];
+    bool answered;
+    std::uint32_t moved;
+  };
+  const Case cases[] = {
+      {"a short allocation", {0x12, 0x00, 0x00, 0x00, 0x05, 0x00}, true, 5},
+      {"a vital product data page", {0x12, 0x01, 0x80, 0x00, 0x38, 0x00}, false, 0},
+      {"another command", {0x25, 0x00, 0x00, 0x00, 0x00, 0x00}, false, 0},
+  };
+  auto volume = volumes->OpenVolume('E', lastError);
+  ASSERT_NE(volume, nullptr);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> block = InquiryBlock();
+    std::memcpy(&block[28], c.cdb, 6);
+    const auto before = block;
+    lastError = 0;
+    EXPECT_EQ(volume->ScsiPassThrough(block.data(), block.size(), lastError), c.answered) << c.what;
+    if (c.answered) {
+      EXPECT_EQ(GetLe32(&block[12]), c.moved) << c.what;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[66]), 6), std::string("\0\0\0\x02\x1f\0", 6))
+          << c.what;
+    } else {
+      EXPECT_EQ(lastError, EPERM) << c.what << ": refused as the open was";
+      EXPECT_EQ(block, before) << c.what;
+    }
+  }
+  EXPECT_FALSE(sgIoCalled);
 }
 
 // This machine: whatever it has mounted, only removable volumes get letters,

@@ -364,7 +364,7 @@ def pale_border(img):
 # --------------------------------------------------------------------------
 
 
-def draw_player(a, x0, y0, w, screen="note", detail=True):
+def draw_player(a, x0, y0, w, screen="note", detail=True, body=(BODY_TOP, BODY_BOTTOM)):
     """The stylised player: body, screen and click wheel.
 
     (x0, y0) is the top-left corner of the body and w its width; the body is
@@ -380,7 +380,7 @@ def draw_player(a, x0, y0, w, screen="note", detail=True):
 
     edge = max(1.0, 1.2 * u)
     # body
-    a.rrect_outlined((X(0), Y(0), X(80), Y(136)), 14 * u, BODY_EDGE, edge, BODY_TOP, BODY_BOTTOM)
+    a.rrect_outlined((X(0), Y(0), X(80), Y(136)), 14 * u, BODY_EDGE, edge, *body)
     # screen with its bezel
     a.rrect((X(8), Y(10), X(72), Y(66)), 6 * u, BEZEL)
     sb = (X(11), Y(13), X(69), Y(63))
@@ -526,12 +526,12 @@ def band_picture_backdrop():
                          glow=(BAND_W / 2, PLAYER_Y + PLAYER_H / 2, 58, 92, 70))
 
 
-def player_layer(screen="note", shadow=True):
+def player_layer(screen="note", shadow=True, body=(BODY_TOP, BODY_BOTTOM)):
     a = Art(BAND_W, BAND_H, SS)
     if shadow:
         a.soft_shadow((PLAYER_X + 4, PLAYER_Y + PLAYER_H - 6, PLAYER_X + PLAYER_W - 4, PLAYER_Y + PLAYER_H + 10),
                       150, 4)
-    draw_player(a, PLAYER_X, PLAYER_Y, PLAYER_W, screen)
+    draw_player(a, PLAYER_X, PLAYER_Y, PLAYER_W, screen, body=body)
     return a
 
 
@@ -545,6 +545,11 @@ def pic_main():
 
 def pic_default():
     return compose(band_picture_backdrop(), player_layer("note"))
+
+
+def pic_demo_a20():
+    """The demo server's picture of its player: a red A20, unlike any picture of the updater."""
+    return compose(band_picture_backdrop(), player_layer("note", body=((214, 58, 52), (150, 28, 30))))
 
 
 def pic_connecting():
@@ -658,6 +663,9 @@ PICTURES = [
 
 
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--demo-player":
+        save_gif(pic_demo_a20(), argv[2])
+        return 0
     out = argv[1] if len(argv) > 1 else DEFAULT_OUT
     os.makedirs(out, exist_ok=True)
     for name, fn in PICTURES:

@@ -82,7 +82,7 @@ def put(out, rel, data=None, source=None):
 
 def main(out, scrambler=None):
     shutil.copytree(os.path.join(HERE, "www"), out, dirs_exist_ok=True)
-    put(out, "images/a20.gif", source=os.path.join(ROOT, "updater/res/pictures/default.gif"))
+    put(out, "images/a20.gif", source=os.path.join(HERE, "content", "a20.gif"))
     for name in ("a20_pre_eng.txt", "a20_post_eng.txt"):
         put(out, "readme/" + name, crlf(os.path.join(HERE, "content", name)))
     a20_package(put(out, "fw/a20/A20_ENG_UMS_EU_1024_v112.zip", b""))

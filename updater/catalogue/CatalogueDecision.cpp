@@ -130,7 +130,7 @@ class CCatalogueDecision {
   CInfFile catalogue_;
   std::string section_;
   std::string regionSuffix_;
-  std::optional<std::vector<std::string>> memorySizes_;
+  bool appendMemorySize_ = false;   // decided on the measured size, before the property file's SPACE
 };
 
 int CCatalogueDecision::Run() {
@@ -147,7 +147,7 @@ int CCatalogueDecision::Run() {
   } else if (ctx_.deviceKind == kMassStorage && !NameMassStorageSection()) {
     return 0;
   }
-  if (memorySizes_ && ContainsText(*memorySizes_, ctx_.memorySize)) section_ += "_" + ctx_.memorySize;
+  if (appendMemorySize_) section_ += "_" + ctx_.memorySize;
   if (std::string name; Get(section_, "SET_MODEL_NAME", name) && !name.empty()) ctx_.modelName = name;
   ReadModeChanges();
   if (!Has(section_)) {
@@ -319,7 +319,8 @@ void CCatalogueDecision::ReadBaseKeys() {
   } else {
     regionSuffix_ = ctx_.extraInfo;
   }
-  if (std::string sizes; Get(key, "ADD_MEMORYSIZE_TO_STRSECTION", sizes)) memorySizes_ = SplitCatalogueList(sizes);
+  if (std::string sizes; Get(key, "ADD_MEMORYSIZE_TO_STRSECTION", sizes))
+    appendMemorySize_ = ContainsText(SplitCatalogueList(sizes), ctx_.memorySize);
 }
 
 int CCatalogueDecision::NameMtpSection() {

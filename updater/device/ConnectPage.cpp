@@ -42,7 +42,9 @@ CConnectPage::CConnectPage(CUpdaterHostDlg& host) : CWizardPage(IDD_CONNECT, hos
 CConnectPage::CConnectPage(CUpdaterHostDlg& host, CRecognitionServices services) : CConnectPage(host) {
   services_.emplace(services);
   OnMessage(UM_PLAYER_ARRIVED, [this](std::uintptr_t, std::intptr_t) { OnPlayerArrived(); });
-  OnMessage(UM_PLAYER_REMOVED, [this](std::uintptr_t, std::intptr_t) { OnPlayerRemoved(); });
+  OnMessage(UM_PLAYER_REMOVED, [this](std::uintptr_t, std::intptr_t) {
+    if (RemovalConcernsPlayer()) OnPlayerRemoved();
+  });
   OnMessage(WM_DEVICECHANGE, [this](std::uintptr_t event, std::intptr_t lParam) {
     const auto notice = static_cast<std::uint32_t>(lParam);
     OnDeviceChange(static_cast<std::uint32_t>(event), notice == 0 ? 0 : kDeviceTypeVolume, notice);
@@ -133,6 +135,8 @@ void CConnectPage::OnPlayerArrived() {
 
 void CConnectPage::OnPlayerRemoved() {
   if (!services_) return;
+  // A player restarts into new firmware once it has it: the install's own result leads on.
+  if (IsCurrent(host_, IDD_INSTALL)) return;
   if (CWizardPage* found = host_.Page(IDD_FOUND_DEVICE))
     if (QPushButton* next = found->Button(IDC_NEXT)) next->setEnabled(false);
   if (IsCurrent(host_, IDD_COMPLETION)) return host_.CloseRequest();
@@ -141,6 +145,17 @@ void CConnectPage::OnPlayerRemoved() {
   Ctx().productPicturePath.clear();
   ForgetPlayer();
   if (CWizardPage* current = host_.GetCurrentPage()) current->update();
+}
+
+// Any MTP device going away raises the notice: only the player that was found counts.
+bool CConnectPage::RemovalConcernsPlayer() {
+  if (host_.OsKind() == Win98) return true;   // sent for the player's own volume, letter checked
+  UpdateContext& ctx = Ctx();
+  if (ctx.deviceKind != 1 && ctx.deviceKind != 4) return false;
+  std::string canonical, model, version, versionText, detail;
+  std::int32_t dash = 0;
+  return !ctx.mtpAccess ||
+         ctx.mtpAccess->FindPlayer(canonical, model, version, versionText, detail, dash, ctx.catalogueSections) != 1;
 }
 
 void CConnectPage::ForgetPlayer() { host_.ResetAfterRemoval(); }

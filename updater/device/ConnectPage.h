@@ -30,6 +30,7 @@ class CConnectPage : public CWizardPage {
   void OnDevNodesChanged();
   void OnVolumeArrived();
   void OnVolumeRemoved(std::uint32_t unitMask);
+  bool RemovalConcernsPlayer();
   void ForgetPlayer();
   void DrawArrivalPicture();
 

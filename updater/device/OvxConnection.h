@@ -18,5 +18,5 @@ void OvxDisconnect();   // Ovx_CloseDevice
 // succeeds, exactly 264 bytes come back and the status is non-zero.
 bool OvxExchange(const OvxRequest& request, OvxResponse& response);
 
-// Appends one line to the trace file "test.dat" in the current folder.
+// Appends one line to the trace file (OvxSetTraceFile).
 void OvxTrace(const char* line);

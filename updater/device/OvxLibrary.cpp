@@ -233,8 +233,25 @@ bool OvxExchange(const OvxRequest& request, OvxResponse& response) {
          returned == kOvxResponseSize && response.Status() != 0;
 }
 
+namespace {
+std::mutex traceMutex;
+std::string traceFile;
+}  // namespace
+
+void OvxSetTraceFile(const std::string& hostPath) {
+  std::lock_guard lock(traceMutex);
+  traceFile = hostPath;
+}
+
+std::string OvxTraceFile() {
+  std::lock_guard lock(traceMutex);
+  return traceFile;
+}
+
 void OvxTrace(const char* line) {
-  if (std::FILE* f = std::fopen("test.dat", "ab")) {
+  std::lock_guard lock(traceMutex);
+  if (traceFile.empty()) return;
+  if (std::FILE* f = std::fopen(traceFile.c_str(), "ab")) {
     std::fputs(line, f);
     std::fclose(f);
   }

@@ -4,12 +4,20 @@
 // prefix Ovx_ (plain C, visible to dlsym on the running updater).
 #include <stdint.h>
 
+#include <string>
+
 class IDeviceIo;
 
 // Binds the library to the platform's device I/O; the program calls it at
 // start, tests bind a simulated one. A connection made through the previous
 // binding is ended first. Null leaves the library without devices.
 void OvxBindDeviceIo(IDeviceIo* io);
+
+// The library's trace file (a host path; empty: no trace). The program puts
+// it in the cache folder, never the current folder, which is the user's.
+inline constexpr const char* kOvxTraceName = "test.dat";
+void OvxSetTraceFile(const std::string& hostPath);
+std::string OvxTraceFile();
 
 // What the connection is now: 0 none, 1 interface class, 2 numbered device.
 int OvxConnectionKind();

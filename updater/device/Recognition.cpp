@@ -13,6 +13,7 @@
 #include "device/BulkPlayer.h"
 #include "device/LegacyPlayer.h"
 #include "device/MtpText.h"
+#include "device/OvxLibrary.h"
 #include "device/ScsiPassThrough.h"
 #include "device/WmdmClient.h"
 #include "shell/AppServices.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr const char* kBrandWords[] = {"Corvan", "Belmora"};
 constexpr const char* kTvPlayerModel = "Corvan PocketView";
 constexpr const char* kTvPlayerPlusModel = "Corvan PocketView+";
-constexpr const char* kTraceFile = "test.dat";
 constexpr std::size_t kNameRoom = 260;
 
 struct MakerDrive {
@@ -221,7 +221,7 @@ void RecognisePlayer(CRecognitionServices& s) {
         RecogniseBulkPlayer(s);
     }
     std::error_code ec;
-    std::filesystem::remove(kTraceFile, ec);
+    if (const std::string trace = OvxTraceFile(); !trace.empty()) std::filesystem::remove(trace, ec);
     if (!goOn) return;   // the TV application holds the player: the updater is closing
   }
 

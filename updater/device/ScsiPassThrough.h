@@ -5,11 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ScsiPassThroughBlock.h"
 #include "platform/Volumes.h"
 
 // The INQUIRY identity texts and the room their caller-owned buffers need (a NUL included).
-inline constexpr std::size_t kInquiryVendorOffset = 8;
-inline constexpr std::size_t kInquiryProductOffset = 16;
+inline constexpr std::size_t kInquiryVendorOffset = inquiry::kVendor;
+inline constexpr std::size_t kInquiryProductOffset = inquiry::kProduct;
 inline constexpr std::size_t kInquiryVendorAreaOffset = 36;
 inline constexpr std::size_t kInquiryVendorRoom = 9;
 inline constexpr std::size_t kInquiryProductRoom = 17;

@@ -147,8 +147,7 @@ HResult CWmdmClient::SendFile(const std::string& sourcePath, const std::string& 
     folder = OpenRootStorage();
   }
   if (firmware != 1) return SendPlainFile(folder, sourcePath, name, overwrite == 1);
-  SendFirmwareObject(folder, sourcePath, name);
-  return mdm::S_OK;   // the system's callers take a firmware object as sent, whatever the insertion answered
+  return SendFirmwareObject(folder, sourcePath, name);
 }
 
 HResult CWmdmClient::SendPlainFile(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
@@ -157,10 +156,22 @@ HResult CWmdmClient::SendPlainFile(const std::shared_ptr<IMediaStorage>& folder,
   return folder->InsertFile(sourcePath, name, overwrite) < 0 ? mdm::E_FAIL : mdm::S_OK;
 }
 
-void CWmdmClient::SendFirmwareObject(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
-                                     const std::string& name) {
-  if (!folder) return;
-  folder->InsertObject(sourcePath, name, MediaMetadata{{kMetaFormatCode, kFormatCodeFirmware}});
+HResult CWmdmClient::SendFirmwareObject(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
+                                        const std::string& name) {
+  if (!folder) return mdm::E_FAIL;
+  const auto player = currentDevice_ ? currentDevice_->CanonicalName() : std::nullopt;
+  if (folder->InsertObject(sourcePath, name, MediaMetadata{{kMetaFormatCode, kFormatCodeFirmware}}) >= 0)
+    return mdm::S_OK;
+  // A player restarts into new firmware once it holds the object, and the answer is lost with it.
+  return player && !Listed(*player) ? mdm::S_OK : mdm::E_FAIL;
+}
+
+bool CWmdmClient::Listed(const std::string& canonicalName) {
+  const auto devices = devices_.EnumerateDevices();
+  if (!devices) return true;   // no telling: take it as still there
+  for (const auto& device : *devices)
+    if (device && device->CanonicalName() == canonicalName) return true;
+  return false;
 }
 
 std::shared_ptr<IMediaStorage> CWmdmClient::OpenRootStorage() {

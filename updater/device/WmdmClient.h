@@ -48,8 +48,9 @@ class CWmdmClient {
   std::shared_ptr<IMediaStorageGlobals> RootGlobals();
   HResult SendPlainFile(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
                         const std::string& name, bool overwrite);
-  void SendFirmwareObject(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
-                          const std::string& name);
+  HResult SendFirmwareObject(const std::shared_ptr<IMediaStorage>& folder, const std::string& sourcePath,
+                             const std::string& name);
+  bool Listed(const std::string& canonicalName);
 
   IMediaDeviceManager& devices_;
   const int osKind_;

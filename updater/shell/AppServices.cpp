@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/ProgramFiles.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
@@ -68,10 +69,11 @@ int FinishLauncherUpdate(const std::string& programPath) {
   const fs::path fresh = folder / kNewLauncher, current = folder / kLauncher;
   std::error_code ec;
   if (!fs::exists(fresh, ec)) return 1;
-  if (fs::exists(current, ec) && !DeleteProgramFile(current.string())) return 0;
-  fs::copy_file(fresh, current, fs::copy_options::overwrite_existing, ec);
-  fs::permissions(current, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+  if (IsProgramRunning(current.string())) return 0;   // its file cannot be replaced while it runs
+  fs::permissions(fresh, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add, ec);
+  // The new file goes in by rename: a failed copy leaves the old launcher whole, and the new one is kept.
+  if (!CopyFileVerified(fresh.string(), current.string())) return 0;
   fs::remove(fresh, ec);
   return 1;
 }

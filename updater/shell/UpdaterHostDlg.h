@@ -59,8 +59,6 @@ class CUpdaterHostDlg : public QWidget {
   // Player recognition and the catalogue routine (1: firmware found for the player).
   std::function<void(CUpdaterHostDlg&)> recognisePlayer;
   std::function<int(CUpdaterHostDlg&, bool userRequest)> checkCatalogue;
-  // The battery level of a legacy player, read again from the device.
-  std::function<int(CUpdaterHostDlg&)> readBatteryLevel;
   // Runs after every page switch (the autopilot of the demo).
   std::function<void(CWizardPage&)> afterPageShown;
 

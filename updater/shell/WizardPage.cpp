@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/FileSystem.h"
 #include "shell/AppFont.h"
 #include "shell/InfoField.h"
 #include "shell/Messages.h"
@@ -216,8 +217,10 @@ void CWizardPage::PaintBand(QPainter& p) {
 
 void CWizardPage::PaintPanel(QPainter& p) {
   const CWizardPage* current = Ctx().currentPage;
+  // The record holds the system's form of the path; the file-system port places it on the host.
+  const std::string picturePath = Ctx().productPicturePath.get();
   const QImage picture = StaticPanelPicture(current ? current->DialogId() : dialogId_,
-                                            Ctx().productPicturePath.get());
+                                            picturePath.empty() ? "" : host_.Platform().fileSystem->HostPath(picturePath));
   if (!picture.isNull()) p.drawImage(QRect(0, 0, kPanelWidth, kBandHeight), picture);
 }
 

@@ -91,6 +91,9 @@ void CChoicePage::OnFirstButton() {
       Show(IDD_WELCOME);
       return;
     }
+    // The run sets a cross-platform update again where the catalogue has one; this button installs the player's own.
+    ctx.operationKind = 0;
+    ctx.targetMode = 0;
   }
   HandOver();
 }

@@ -144,12 +144,16 @@ int CDownloadPage::StartWork() {
   const int run = ++lastRun_;
   shownRun_ = isVisible() ? run : 0;
   PlatformContext& platform = host_.Platform();
-  std::thread([this, run, token = host_.WorkerToken(),
+  std::thread([this, run, token = host_.WorkerToken(), job = TakePackageJob(Ctx()),
                services = PackageServices{*platform.internet, *platform.volumes, *platform.fileSystem,
                                           platform.mediaDevices.get(), host_.OsKind(), platform.CacheFolder()}]() mutable {
     Reporter progress(*this, run);
-    const PackageOutcome outcome = RunPackageWorker(Ctx(), services, progress);
-    QMetaObject::invokeMethod(this, [this, outcome] { Finish(outcome); }, Qt::QueuedConnection);
+    const PackageOutcome outcome = RunPackageJob(job, services, progress);
+    QMetaObject::invokeMethod(this, [this, run, outcome, job = std::move(job)] {
+      if (run != lastRun_) return;   // a later run took over
+      ApplyPackageJob(Ctx(), job);
+      Finish(outcome);
+    }, Qt::QueuedConnection);
   }).detach();
   return 1;
 }
@@ -162,6 +166,7 @@ void CDownloadPage::Finish(const PackageOutcome& outcome) {
 void CDownloadPage::OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam) {
   if (wParam == 1) {
     QTimer::singleShot(kSuccessPauseMs, this, [this] {
+      if (host_.GetCurrentPage() != this) return;   // the user cancelled or left meanwhile
       Show(Ctx().burnKeyRequired == 1 || Ctx().recoveryChosen != 0 ? IDD_FORMAT_WARNING : IDD_INSTALL);
     });
   } else if (lParam == kPackageNoSpace) {

@@ -22,6 +22,13 @@ bool AnyContains(const std::vector<std::string>& names, const std::string& piece
 
 }  // namespace
 
+std::string ExtractedName(const std::vector<std::string>& extracted, const std::string& name) {
+  const std::string wanted = Lower(name);
+  for (const std::string& stored : extracted)
+    if (Lower(stored) == wanted) return stored;
+  return name;
+}
+
 std::string OperationSuffix(int operationKind, int targetMode) {
   if (operationKind == 1) return "_CROSS";
   if (operationKind != 2) return "";

@@ -20,6 +20,10 @@ struct FirmwareInfoResult {
 
 inline constexpr const char* kFirmwareInfName = "firmware.inf";
 
+// The name `name` was extracted under, found without regard to case as the
+// system's file system finds it; `name` itself when no member has it.
+std::string ExtractedName(const std::vector<std::string>& extracted, const std::string& name);
+
 // "" for a normal update, "_CROSS", or "_TOMSC"/"_TOMTP"/"_TOPFD" for a mode change.
 std::string OperationSuffix(int operationKind, int targetMode);
 // The file set the package must list: the burn-key set for burn key or Recovery.

@@ -18,6 +18,7 @@
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/DownloadPage.h"
+#include "update/FirmwareInfo.h"
 
 namespace {
 
@@ -54,7 +55,9 @@ int CInstallPage::StartWork() {
   if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
   InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
                            host_.Platform().CacheFolder(), this};
-  std::thread([this, services, token = host_.WorkerToken()] { InstallWorker(Ctx(), services, *this); }).detach();
+  std::thread([this, services, job = TakeInstallJob(Ctx()), token = host_.WorkerToken()] {
+    InstallWorker(job, services, *this);
+  }).detach();
   return 1;
 }
 
@@ -92,8 +95,6 @@ void CInstallPage::Finish(int success, int warningId) {
   }, Qt::QueuedConnection);
 }
 
-void CInstallPage::Stop(int warningId) { Warn(warningId); }
-
 void CInstallPage::StartLegacyUploads(std::vector<std::string> sources) {
   QMetaObject::invokeMethod(this, [this, sources = std::move(sources)] {
     legacySources_ = sources;
@@ -107,6 +108,7 @@ void CInstallPage::Pause(int milliseconds) { Sleep(milliseconds); }
 // ---- the result
 
 void CInstallPage::OnInstallDone(int success) {
+  if (host_.GetCurrentPage() != this) return;   // a result from before the page was left
   if (success != 1) {
     Show(IDD_FAILURE);
     return;
@@ -185,10 +187,10 @@ int CInstallPage::LegacyDirectProgress(std::uint32_t fileSize, std::uint32_t sen
 }
 
 int CInstallPage::InstallLegacyDirect() {
-  UpdateContext& ctx = Ctx();
+  const InstallJob job = TakeInstallJob(Ctx());
   IFileSystem& files = *host_.Platform().fileSystem;
-  const std::string cache = host_.Platform().CacheFolder();
-  const int n = static_cast<int>(ctx.installFileList.size());
+  const InstallServices services{files, nullptr, host_.OsKind(), host_.Platform().CacheFolder(), this};
+  const int n = static_cast<int>(job.files.size());
   CPercentBar* bar = Bar();
   const auto resetBar = [bar](int maximum) {
     if (bar == nullptr) return;
@@ -198,29 +200,25 @@ int CInstallPage::InstallLegacyDirect() {
     bar->SetText("0 %");
     bar->repaint();
   };
-  resetBar(n);
-  if (n == 0) {
-    host_.ShowWarning(IDS_ERROR_2005, "");
-    return 0;
-  }
   const auto fail = [this](int warningId) {
     if (warningId != 0) host_.ShowWarning(warningId, "");
     host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 0, 0);
     return 0;
   };
-  const std::string inf = files.HostPath(cache + "\\firmware.inf");
-  for (std::string& entry : ctx.installFileList) {
-    entry = LowerName(entry);
+  resetBar(n);
+  if (n == 0) return fail(IDS_ERROR_2005);
+  const std::string inf = files.HostPath(CacheFile(services, job, kFirmwareInfName));
+  for (const std::string& entry : job.files) {
     std::string destination;
-    if (LookUpDestination(inf, FileSetSection(ctx), entry, destination) != Destination::Found)
-      return fail(IDS_NO_UPDATE_INFO);
+    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) return fail(IDS_NO_UPDATE_INFO);
     resetBar(100);
     lastDirectPercent_ = -1;
     QPointer<CInstallPage> guard(this);
     const auto pump = [] { QCoreApplication::processEvents(); };
     // A file the player did not take ends on the failure page.
     if (bulk_ == nullptr ||
-        bulk_->UploadToBulkPlayer(files.HostPath(cache + "\\" + entry), LegacyDirectProgress, &guard, pump) != 1)
+        bulk_->UploadToBulkPlayer(files.HostPath(CacheFile(services, job, entry)), LegacyDirectProgress, &guard,
+                                  pump) != 1)
       return fail(0);
   }
   host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0);

@@ -33,7 +33,6 @@ class CInstallPage : public CUpdatePage, private IInstallSink {
   void SetBar(int position, const std::string& text) override;
   void Warn(int stringId) override;
   void Finish(int success, int warningId) override;
-  void Stop(int warningId) override;
   void StartLegacyUploads(std::vector<std::string> sources) override;
   void Pause(int milliseconds) override;
 

@@ -9,6 +9,7 @@
 #include "device/WmdmClient.h"
 #include "platform/FileSystem.h"
 #include "shell/UpdateContext.h"
+#include "update/FirmwareInfo.h"
 
 namespace {
 
@@ -39,32 +40,34 @@ std::string WithoutMarkers(std::string text) {
   return text;
 }
 
-bool UsesMtp(const UpdateContext& ctx, int osKind) {
-  return (osKind == kWinXP && ctx.deviceKind == kMtpPlayer) || ctx.deviceKind == kPfdPlayer;
+bool UsesMtp(const InstallJob& job, int osKind) {
+  return (osKind == kWinXP && job.deviceKind == kMtpPlayer) || job.deviceKind == kPfdPlayer;
 }
 
+bool IsPlayerKind(int deviceKind) { return deviceKind >= kMtpPlayer && deviceKind <= kPfdPlayer; }
+
 // The MTP client of this thread, connected and pointed at the player; null after warning 166.
-std::unique_ptr<CWmdmClient> ConnectMtp(const UpdateContext& ctx, const InstallServices& services) {
+std::unique_ptr<CWmdmClient> ConnectMtp(const InstallJob& job, const InstallServices& services) {
   if (services.mediaDevices == nullptr) return nullptr;
   auto client = std::make_unique<CWmdmClient>(*services.mediaDevices, services.osKind);
   client->SetNoticeWindow(services.noticeWindow);
   if (!client->Connect()) return nullptr;
   std::string canonical, model, version, versionText, detail;
   std::int32_t dash = 0;
-  client->FindPlayer(canonical, model, version, versionText, detail, dash, ctx.catalogueSections);
+  client->FindPlayer(canonical, model, version, versionText, detail, dash, job.catalogueSections);
   return client;
 }
 
 // 0 the file is on the player; else the warning that ends the install.
-int SendToMtp(CWmdmClient& client, const UpdateContext& ctx, const std::string& source, std::string destination,
+int SendToMtp(CWmdmClient& client, const InstallJob& job, const std::string& source, std::string destination,
               IInstallSink& sink) {
   // The "<h>" marks are for mass storage; EnsureFolder hides the folder itself.
   destination = WithoutMarkers(destination);
   destination.erase(0, destination.find_first_not_of('\\'));
   if (auto slash = destination.rfind('\\'); slash != std::string::npos && slash > 0)
     if (client.EnsureFolder(destination.substr(0, slash), 1) < 0) sink.Warn(IDS_CANNOT_CREATE_FOLDER);
-  if (client.SendFile(source, destination, 1, ctx.isPmc) < 0) sink.Warn(IDS_CANNOT_COPY);
-  return 0;
+  // A file the player did not take ends the install: success would leave the old firmware unnoticed.
+  return client.SendFile(source, destination, 1, job.isPmc) < 0 ? IDS_CANNOT_COPY : 0;
 }
 
 }  // namespace
@@ -92,6 +95,16 @@ const char* FileSetSection(const UpdateContext& ctx) {
   return burnKey ? "COPY_FILES_FOR_BURNKEY" : "COPY_FILES";
 }
 
+InstallJob TakeInstallJob(UpdateContext& ctx) {
+  for (std::string& entry : ctx.installFileList) entry = LowerName(entry);
+  return {ctx.deviceKind, ctx.drivePath, ctx.installFileList, ctx.extractedFileList, FileSetSection(ctx),
+          ctx.isPmc,      ctx.catalogueSections};
+}
+
+std::string CacheFile(const InstallServices& services, const InstallJob& job, const std::string& name) {
+  return Backslashes(services.cacheFolder + "\\" + ExtractedName(job.extracted, name));
+}
+
 Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
                               std::string& destination) {
   CInfFile inf;
@@ -115,56 +128,59 @@ int CreatePlayerFolders(IFileSystem& files, const std::string& drivePath, const 
 int MoveFileToPlayer(IFileSystem& files, const std::string& source, const std::string& destination) {
   const bool marked = EndsWithMarker(destination);
   const std::string target = WithoutMarkers(destination);
-  files.DeleteFile(target);
-  if (!files.MoveFile(source, target)) return 0;
+  if (!files.ReplaceFile(source, target)) return 0;
   if (marked) files.SetHidden(target);
   return 1;
 }
 
-void InstallWorker(UpdateContext& ctx, const InstallServices& services, IInstallSink& sink) {
+void InstallWorker(const InstallJob& job, const InstallServices& services, IInstallSink& sink) {
   std::unique_ptr<CWmdmClient> mtp;
-  if (UsesMtp(ctx, services.osKind)) {
-    mtp = ConnectMtp(ctx, services);
-    if (!mtp) return sink.Stop(IDS_MTP_INIT_FAILED);
+  if (UsesMtp(job, services.osKind)) {
+    mtp = ConnectMtp(job, services);
+    if (!mtp) return sink.Finish(0, IDS_MTP_INIT_FAILED);
   }
-  const int n = static_cast<int>(ctx.installFileList.size());
+  const int n = static_cast<int>(job.files.size());
   sink.ResetBar(n);
-  if (n == 0) return sink.Stop(IDS_ERROR_2005);
+  if (n == 0) return sink.Finish(0, IDS_ERROR_2005);
+  // The player went away before the install began.
+  if (!IsPlayerKind(job.deviceKind)) return sink.Finish(0, IDS_CANNOT_COPY);
 
   const int step = 100 / n;
-  const std::string inf = services.files.HostPath(services.cacheFolder + "\\firmware.inf");
-  const std::string section = FileSetSection(ctx);
-  std::vector<std::string> legacySources;
+  const std::string inf = services.files.HostPath(CacheFile(services, job, kFirmwareInfName));
+  std::vector<std::string> legacySources, moved;
   int sum = 0, done = 0;
-  for (std::string& entry : ctx.installFileList) {
-    entry = LowerName(entry);
+  for (const std::string& entry : job.files) {
     std::string destination;
-    const Destination found = LookUpDestination(inf, section, entry, destination);
+    const Destination found = LookUpDestination(inf, job.section, entry, destination);
     // An unreadable "firmware.inf" would install nothing and still report success.
     if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO);
-    if (ctx.deviceKind == kMassStorage) destination = ctx.drivePath + destination;
+    if (job.deviceKind == kMassStorage) destination = job.drivePath + destination;
     destination = Backslashes(destination);
-    const std::string source = Backslashes(services.cacheFolder + "\\" + entry);
+    const std::string source = CacheFile(services, job, entry);
 
-    if (ctx.deviceKind == kLegacyPlayer) {
+    if (job.deviceKind == kLegacyPlayer) {
       legacySources.push_back(services.files.HostPath(source));   // the device layers read host files
       continue;
     }
-    if (ctx.deviceKind == kMassStorage) {
-      if (CreatePlayerFolders(services.files, ctx.drivePath, destination) == 0) return sink.Stop(IDS_CANNOT_CREATE_FOLDER);
-      // A failed move ends on the failure page; the cache copy stays for "Retry".
+    if (job.deviceKind == kMassStorage) {
+      if (CreatePlayerFolders(services.files, job.drivePath, destination) == 0)
+        return sink.Finish(0, IDS_CANNOT_CREATE_FOLDER);
+      // A failed copy ends on the failure page; the cache copies stay for "Retry".
       if (MoveFileToPlayer(services.files, source, destination) == 0) return sink.Finish(0, IDS_CANNOT_COPY);
+      moved.push_back(source);
     } else if (mtp) {
-      SendToMtp(*mtp, ctx, services.files.HostPath(source), destination, sink);
+      if (const int warning = SendToMtp(*mtp, job, services.files.HostPath(source), destination, sink))
+        return sink.Finish(0, warning);
     }
     sum += step;
     ++done;
     sink.SetBar(done, StepText(sum, done == n));
     sink.Pause(kInstallPacingMs);
   }
-  if (ctx.deviceKind == kLegacyPlayer) {
+  if (job.deviceKind == kLegacyPlayer) {
     if (legacySources.empty()) return sink.Finish(0, 0);   // nothing could be handed to the player
     return sink.StartLegacyUploads(std::move(legacySources));
   }
+  for (const std::string& source : moved) services.files.DeleteFile(source);
   sink.Finish(1, 0);
 }

@@ -23,12 +23,24 @@ class IInstallSink {
   virtual void Warn(int stringId) = 0;      // the worker goes on
   // The end: the warning (0: none) first, then UM_INSTALL_DONE with `success`.
   virtual void Finish(int success, int warningId) = 0;
-  // A warning that ends the install without a post: the page stays.
-  virtual void Stop(int warningId) = 0;
   // Legacy library players: upload these sources one after another.
   virtual void StartLegacyUploads(std::vector<std::string> sources) = 0;
   virtual void Pause(int milliseconds) = 0;
 };
+
+// What the worker takes from the record when the page starts it: the
+// user-interface thread may reset the record (a player unplugged) meanwhile.
+struct InstallJob {
+  int deviceKind = 0;
+  std::string drivePath;
+  std::vector<std::string> files;       // the install list, in lower case
+  std::vector<std::string> extracted;   // the names the package's members were extracted under
+  std::string section;                  // the file-set section
+  int isPmc = 0;
+  std::vector<std::string> catalogueSections;
+};
+// Also turns the record's install list to lower case, in place.
+InstallJob TakeInstallJob(UpdateContext& ctx);
 
 struct InstallServices {
   IFileSystem& files;
@@ -41,16 +53,20 @@ struct InstallServices {
 // Where a listed file goes, from the package's "firmware.inf".
 enum class Destination { Found, Unreadable, Missing };
 const char* FileSetSection(const UpdateContext& ctx);
+// The cache folder's copy of a package file, as it was extracted.
+std::string CacheFile(const InstallServices& services, const InstallJob& job, const std::string& name);
 Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
                               std::string& destination);
 
 // Mass storage: the folders of `destination` (each may end in "<h>"); 0 when `drivePath` is empty.
 int CreatePlayerFolders(IFileSystem& files, const std::string& drivePath, const std::string& destination);
-// Replaces the player's file with the cache file; 1 on success.
+// Puts the cache file in place of the player's file, verified, before the
+// old one goes; the cache file stays for a "Retry" until the whole install
+// has succeeded. 1 on success.
 int MoveFileToPlayer(IFileSystem& files, const std::string& source, const std::string& destination);
 
-// Installs `installFileList` in list order for mass-storage, MTP and legacy-library players.
-void InstallWorker(UpdateContext& ctx, const InstallServices& services, IInstallSink& sink);
+// Installs the job's files in list order for mass-storage, MTP and legacy-library players.
+void InstallWorker(const InstallJob& job, const InstallServices& services, IInstallSink& sink);
 
 // The direct (bulk-pipe) upload's percentage: truncated, limited to 0..100; -1 for a zero total.
 int DirectPercent(unsigned long long total, unsigned long long done);

@@ -10,6 +10,7 @@
 
 #include "catalogue/CatalogueDownload.h"
 #include "catalogue/InfFile.h"
+#include "catalogue/VersionRules.h"
 #include "device/WmdmClient.h"
 #include "platform/FileSystem.h"
 #include "platform/Internet.h"
@@ -32,26 +33,19 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 PackageOutcome Fail(int warning) { return {warning, true, 0, 0}; }
 PackageOutcome Silent() { return {}; }
-PackageOutcome ConnectionLost(UpdateContext& ctx) {
-  ctx.networkAvailable = 0;
+PackageOutcome ConnectionLost(PackageJob& job) {
+  job.networkAvailable = 0;
   return {0, true, 0, kPackageConnectionLost};
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Empty for a mode change without a target: the worker then ends at once.
-std::optional<std::string> PackageUrl(const UpdateContext& ctx) {
-  if (ctx.operationKind == 0) return ctx.firmwareUrl;
-  if (ctx.operationKind == 1) return ctx.crossUrl;
-  switch (ctx.targetMode) {
-    case 1: return ctx.toMscUrl;
-    case 2: return ctx.toMtpUrl;
-    case 3: return ctx.toPfdUrl;
+std::optional<std::string> PackageUrl(const PackageJob& job) {
+  if (job.operationKind == 0) return job.firmwareUrl;
+  if (job.operationKind == 1) return job.crossUrl;
+  switch (job.targetMode) {
+    case 1: return job.toMscUrl;
+    case 2: return job.toMtpUrl;
+    case 3: return job.toPfdUrl;
     default: return std::nullopt;
   }
 }
@@ -59,21 +53,21 @@ std::optional<std::string> PackageUrl(const UpdateContext& ctx) {
 bool IsMtp(int deviceKind) { return deviceKind == kMtpPlayer || deviceKind == kPfdPlayer; }
 
 // Free bytes of an MTP player on a client of this thread's own; empty when the module cannot connect.
-std::optional<std::uint64_t> MtpFreeBytes(const UpdateContext& ctx, PackageServices& services) {
+std::optional<std::uint64_t> MtpFreeBytes(const PackageJob& job, PackageServices& services) {
   if (!services.mediaDevices) return std::nullopt;
   CWmdmClient client(*services.mediaDevices, services.osKind);
   if (!client.Connect()) return std::nullopt;
   std::string canonical, model, version, versionText, detail;
   std::int32_t dash = 0;
   std::uint32_t totalKb = 0, freeKb = 0;
-  if (client.FindPlayer(canonical, model, version, versionText, detail, dash, ctx.catalogueSections) == 1)
+  if (client.FindPlayer(canonical, model, version, versionText, detail, dash, job.catalogueSections) == 1)
     client.GetStorageSizes(totalKb, freeKb);
   return std::uint64_t{freeKb} * 1024;
 }
 
-std::uint64_t DriveFreeBytes(const UpdateContext& ctx, PackageServices& services) {
-  if (ctx.drivePath.empty()) return 0;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(ctx.drivePath[0])));
+std::uint64_t DriveFreeBytes(const PackageJob& job, PackageServices& services) {
+  if (job.drivePath.empty()) return 0;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(job.drivePath[0])));
   const auto space = services.volumes.GetDiskSpace(letter);
   return space ? space->freeBytes : 0;
 }
@@ -85,27 +79,27 @@ std::uint64_t LocalSize(const std::string& hostPath) {
 }
 
 // The picked zip: room on the player or an end without a post.
-std::optional<PackageOutcome> CheckManualRoom(const UpdateContext& ctx, PackageServices& services, std::uint64_t size) {
-  if (IsMtp(ctx.deviceKind)) {
-    const auto room = MtpFreeBytes(ctx, services);
+std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size) {
+  if (IsMtp(job.deviceKind)) {
+    const auto room = MtpFreeBytes(job, services);
     if (!room) return PackageOutcome{kWarnMtpModule};
     if (*room < size) return PackageOutcome{kWarnNoSpace};
     return std::nullopt;
   }
-  const std::uint64_t room = DriveFreeBytes(ctx, services);
+  const std::uint64_t room = DriveFreeBytes(job, services);
   if (room == 0) return Silent();
   if (room < size) return PackageOutcome{kWarnNoSpace};
   return std::nullopt;
 }
 
-std::optional<PackageOutcome> CheckOnlineRoom(const UpdateContext& ctx, PackageServices& services, std::uint64_t length) {
-  const bool compare = ctx.recoveryChosen == 0;   // Recovery formats the player first
+std::optional<PackageOutcome> CheckOnlineRoom(const PackageJob& job, PackageServices& services, std::uint64_t length) {
+  const bool compare = job.recoveryChosen == 0;   // Recovery formats the player first
   const PackageOutcome noRoom{kWarnNoSpace, true, 0, kPackageNoSpace};
-  if (IsMtp(ctx.deviceKind)) {
-    const auto room = MtpFreeBytes(ctx, services);
+  if (IsMtp(job.deviceKind)) {
+    const auto room = MtpFreeBytes(job, services);
     if (!room) return PackageOutcome{kWarnMtpModule};
     if (compare && *room < length) return noRoom;
-  } else if (ctx.deviceKind == kMassStorage && compare && DriveFreeBytes(ctx, services) < length) {
+  } else if (job.deviceKind == kMassStorage && compare && DriveFreeBytes(job, services) < length) {
     return noRoom;
   }
   return std::nullopt;
@@ -134,14 +128,14 @@ std::string LocalName(const std::string& url) {
   return name == "." || name == ".." ? std::string() : name;
 }
 
-std::optional<PackageOutcome> Download(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress,
+std::optional<PackageOutcome> Download(PackageJob& job, PackageServices& services, IPackageProgress& progress,
                                        const std::string& url, const std::string& hostPath) {
   try {
     std::unique_ptr<IInternetFile> remote = services.internet.OpenUrl(url);
     if (!remote) return Fail(kWarnCheckNetwork);
     const auto length = remote->Length();
-    if (!length) return ConnectionLost(ctx);
-    if (auto refused = CheckOnlineRoom(ctx, services, *length)) return refused;
+    if (!length) return ConnectionLost(job);
+    if (auto refused = CheckOnlineRoom(job, services, *length)) return refused;
     std::remove(hostPath.c_str());
     FilePtr local(std::fopen(hostPath.c_str(), "wb"));
     if (!local) return std::nullopt;   // extraction refuses what the path holds
@@ -154,7 +148,7 @@ std::optional<PackageOutcome> Download(UpdateContext& ctx, PackageServices& serv
     }
   } catch (const InternetError&) {
     std::remove(hostPath.c_str());
-    return ConnectionLost(ctx);
+    return ConnectionLost(job);
   }
   return std::nullopt;
 }
@@ -163,37 +157,34 @@ std::string CachePath(const PackageServices& services, const std::string& name) 
   return services.cacheFolder + "\\" + name;
 }
 
-PackageOutcome Extract(UpdateContext& ctx, PackageServices& services, const std::string& packageHostPath) {
-  ctx.extractedFileList.clear();
+PackageOutcome Extract(PackageJob& job, PackageServices& services, const std::string& packageHostPath) {
+  job.extractedFileList.clear();
   const auto target = [&](const std::string& bare) { return services.files.HostPath(CachePath(services, bare)); };
-  const ExtractResult result = ExtractPackage(packageHostPath, target, ctx.extractedFileList);
-  for (const std::string& bare : ctx.extractedFileList)
-    if (SameIgnoringCase(bare, "Readme.txt")) ctx.readmePath = CachePath(services, bare);
+  const ExtractResult result = ExtractPackage(packageHostPath, target, job.extractedFileList);
+  for (const std::string& bare : job.extractedFileList)
+    if (SameText(bare, "Readme.txt")) job.readmePath = CachePath(services, bare);
   if (result != ExtractResult::kOk) return Fail(kWarnPackageInvalid);
   return {};
 }
 
-PackageOutcome Evaluate(UpdateContext& ctx, PackageServices& services) {
-  // The member may be stored in any letter case; the host's file names keep it.
-  std::string infName = kFirmwareInfName;
-  for (const std::string& bare : ctx.extractedFileList)
-    if (SameIgnoringCase(bare, kFirmwareInfName)) infName = bare;
+PackageOutcome Evaluate(PackageJob& job, PackageServices& services) {
+  const std::string infName = ExtractedName(job.extractedFileList, kFirmwareInfName);
   CInfFile inf;
   inf.caseSensitive = 0;
   if (!inf.Load(services.files.HostPath(CachePath(services, infName)))) return {0, true, 0, 0};
-  ctx.installFileList.clear();
+  job.installFileList.clear();
   FirmwareInfoResult info = EvaluateFirmwareInfo(
-      inf, {ctx.infSectionName, ctx.operationKind, ctx.targetMode, ctx.burnKeyRequired, ctx.recoveryChosen},
-      ctx.extractedFileList);
-  ctx.installFileList = std::move(info.installFiles);
+      inf, {job.infSectionName, job.operationKind, job.targetMode, job.burnKeyRequired, job.recoveryChosen},
+      job.extractedFileList);
+  job.installFileList = std::move(info.installFiles);
   if (info.warning) return Fail(info.warning);
   return {0, true, 1, 0};
 }
 
-PackageOutcome ExtractAndEvaluate(UpdateContext& ctx, PackageServices& services, const std::string& packageHostPath) {
-  PackageOutcome extracted = Extract(ctx, services, packageHostPath);
+PackageOutcome ExtractAndEvaluate(PackageJob& job, PackageServices& services, const std::string& packageHostPath) {
+  PackageOutcome extracted = Extract(job, services, packageHostPath);
   if (extracted.post) return extracted;
-  return Evaluate(ctx, services);
+  return Evaluate(job, services);
 }
 
 }  // namespace
@@ -205,18 +196,56 @@ std::string PercentText(std::uint64_t position, std::uint64_t length) {
   return text;
 }
 
-PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress) {
-  ctx.networkAvailable = 1;
-  const auto url = PackageUrl(ctx);
+PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackageProgress& progress) {
+  job.networkAvailable = 1;
+  const auto url = PackageUrl(job);
   if (!url) return Silent();
-  if (ctx.manualPackage) {
-    const std::string package = services.files.HostPath(ctx.localPackagePath);
-    if (auto refused = CheckManualRoom(ctx, services, LocalSize(package))) return *refused;
-    return ExtractAndEvaluate(ctx, services, package);
+  if (job.manualPackage) {
+    const std::string package = services.files.HostPath(job.localPackagePath);
+    if (auto refused = CheckManualRoom(job, services, LocalSize(package))) return *refused;
+    return ExtractAndEvaluate(job, services, package);
   }
   const std::string name = LocalName(*url);
   if (name.empty()) return Fail(kWarnPackageInvalid);
   const std::string package = services.files.HostPath(CachePath(services, name));
-  if (auto ended = Download(ctx, services, progress, *url, package)) return *ended;
-  return ExtractAndEvaluate(ctx, services, package);
+  if (auto ended = Download(job, services, progress, *url, package)) return *ended;
+  return ExtractAndEvaluate(job, services, package);
+}
+
+PackageJob TakePackageJob(const UpdateContext& ctx) {
+  PackageJob job;
+  job.deviceKind = ctx.deviceKind;
+  job.drivePath = ctx.drivePath;
+  job.manualPackage = ctx.manualPackage;
+  job.localPackagePath = ctx.localPackagePath;
+  job.operationKind = ctx.operationKind;
+  job.targetMode = ctx.targetMode;
+  job.firmwareUrl = ctx.firmwareUrl;
+  job.crossUrl = ctx.crossUrl;
+  job.toMscUrl = ctx.toMscUrl;
+  job.toMtpUrl = ctx.toMtpUrl;
+  job.toPfdUrl = ctx.toPfdUrl;
+  job.recoveryChosen = ctx.recoveryChosen;
+  job.burnKeyRequired = ctx.burnKeyRequired;
+  job.infSectionName = ctx.infSectionName;
+  job.catalogueSections = ctx.catalogueSections;
+  job.networkAvailable = ctx.networkAvailable;
+  job.extractedFileList = ctx.extractedFileList;
+  job.installFileList = ctx.installFileList;
+  job.readmePath = ctx.readmePath.get();
+  return job;
+}
+
+void ApplyPackageJob(UpdateContext& ctx, const PackageJob& job) {
+  ctx.networkAvailable = job.networkAvailable;
+  ctx.extractedFileList = job.extractedFileList;
+  ctx.installFileList = job.installFileList;
+  ctx.readmePath = job.readmePath;
+}
+
+PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress) {
+  PackageJob job = TakePackageJob(ctx);
+  const PackageOutcome outcome = RunPackageJob(job, services, progress);
+  ApplyPackageJob(ctx, job);
+  return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IInternet;
 class IVolumes;
@@ -49,9 +50,34 @@ struct PackageServices {
   std::string cacheFolder;             // as the system stores it, no trailing "\"
 };
 
+// The fields of the update record a run reads and writes. The worker works
+// on this copy: the user-interface thread may reset the record (a player
+// unplugged) while the package comes in, and takes the results back itself.
+struct PackageJob {
+  int deviceKind = 0;
+  std::string drivePath;
+  int manualPackage = 0;
+  std::string localPackagePath;
+  int operationKind = 0;
+  int targetMode = 0;
+  std::string firmwareUrl, crossUrl, toMscUrl, toMtpUrl, toPfdUrl;
+  int recoveryChosen = 0;
+  int burnKeyRequired = 0;
+  std::string infSectionName;
+  std::vector<std::string> catalogueSections;
+  // Results
+  int networkAvailable = 1;
+  std::vector<std::string> extractedFileList;
+  std::vector<std::string> installFileList;
+  std::string readmePath;
+};
+PackageJob TakePackageJob(const UpdateContext& ctx);
+void ApplyPackageJob(UpdateContext& ctx, const PackageJob& job);
+
 // One run of the package worker: download or the picked zip, room check,
-// extraction into the cache folder, "firmware.inf". Writes networkAvailable,
-// extractedFileList, installFileList and readmePath of `ctx`.
+// extraction into the cache folder, "firmware.inf".
+PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackageProgress& progress);
+// The same on the calling thread, straight on the record.
 PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress);
 
 // "%2d %%" of position / length, truncated.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 
+#include "device/LegacyPlayer.h"
 #include "shell/AppServices.h"
 #include "shell/Messages.h"
 #include "shell/StringIds.h"
@@ -23,7 +24,7 @@ std::string FormatModel(std::string pattern, const std::string& model) {
 
 void CUpdatePage::ShowByVerdict() {
   const int verdict = Ctx().versionVerdict;
-  Show(verdict == 2 ? IDD_NEW_FIRMWARE : verdict == 1 ? IDD_UP_TO_DATE : IDD_WELCOME);
+  Show(verdict == 2 ? IDD_NEW_FIRMWARE : IDD_UP_TO_DATE);   // older firmware on the server: Reinstall, Recovery
 }
 
 void CUpdatePage::BackToDevice() { host_.BackToDevicePage(); }
@@ -41,7 +42,7 @@ CFoundDevicePage::CFoundDevicePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FOUN
   OnCommand(IDC_NEXT, [this] {
     UpdateContext& ctx = Ctx();
     if (ctx.deviceKind == kLegacyPlayer) {
-      if (host_.readBatteryLevel) ctx.batteryLevel = host_.readBatteryLevel(host_);
+      if (ctx.legacyDevice) ctx.batteryLevel = ctx.legacyDevice->GetVariantCode();   // it may have run down since
       if (ctx.batteryLevel < kMinimumBattery) {
         host_.Ui().MessageBox(FormatModel(LoadString(IDS_LOW_BATTERY), ctx.modelName),
                               LoadString(IDS_WARNING_CAPTION), MB_OK);

@@ -10,7 +10,7 @@ class CUpdatePage : public CWizardPage {
   using CWizardPage::CWizardPage;
 
  protected:
-  void ShowByVerdict();            // 110 newer, 109 same, Welcome otherwise
+  void ShowByVerdict();            // 110 newer, else 109
   void BackToDevice();             // 105 when the catalogue matched, else 104
   void CancelAtOnce();             // page 114 without asking
   void StartPackage(int recovery); // the download page with Update/Reinstall (0) or Recovery (1)

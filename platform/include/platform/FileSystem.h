@@ -18,11 +18,8 @@ class IFileSystem {
   bool Exists(const std::string& systemPath);
   bool CreateFolder(const std::string& systemPath);   // one level, as the system's CreateDirectory
   bool DeleteFile(const std::string& systemPath);     // a plain file only
-  // Replaces nothing: false when `to` exists. Across file systems the data
-  // goes to a temporary name beside `to`, is flushed and then renamed; the
-  // source is removed only after that, so a failure leaves the source whole
-  // and nothing under `to`.
-  bool MoveFile(const std::string& from, const std::string& to);
+  // Puts a copy of `from` in place of `to` (see CopyFileVerified); `from` stays.
+  bool ReplaceFile(const std::string& from, const std::string& to);
   // The hidden attribute: the FAT attribute byte where the file system has
   // one, else the folder's ".hidden" list (how simulated folder volumes and
   // other file systems record it).
@@ -32,10 +29,11 @@ class IFileSystem {
 
 std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes);
 
-// The cross-file-system half of MoveFile on host paths: copy to a temporary
-// name beside `to`, fsync, rename, fsync the folder. On failure the temporary
-// file is removed and `to` is untouched.
-bool CopyFileDurably(const std::string& hostFrom, const std::string& hostTo);
+// Copies to a temporary name beside `to`, flushes it, reads it back from the
+// medium and compares its CRC-32 with the source's, then renames it over
+// `to`, with the source's permission bits. Until then an old `to` stays as
+// it was; on failure no temporary file is left and `to` is untouched.
+bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo);
 // The hidden mark on a host path.
 bool SetHostHidden(const std::string& hostPath);
 bool IsHostHidden(const std::string& hostPath);

@@ -6,7 +6,9 @@
 std::string ConfigHome();    // $XDG_CONFIG_HOME or ~/.config
 std::string CacheHome();     // $XDG_CACHE_HOME or ~/.cache
 std::string DataHome();      // $XDG_DATA_HOME or ~/.local/share
-std::string RuntimeFolder(); // $XDG_RUNTIME_DIR or the temp folder
+// The user's runtime folder `name`: $XDG_RUNTIME_DIR/name, else /tmp/name-UID,
+// one place for all the user's programs whatever their TMPDIR.
+std::string RuntimeFolder(const std::string& name);
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path);
 // A setting: the environment variable when set and not empty, else the default.

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 // The storage pass-through request: a 44-byte header at the start of the
 // caller's block; the data and sense areas it names lie in the same block.
@@ -51,3 +53,26 @@ bool ReadPassThroughRequest(const std::uint8_t* block, std::size_t size, PassThr
 // and the data bytes moved.
 void WritePassThroughOutcome(std::uint8_t* block, std::uint8_t scsiStatus, std::uint8_t senseLength,
                              std::uint32_t transferred);
+
+// The standard INQUIRY data a device answers with.
+namespace inquiry {
+inline constexpr std::uint8_t kOperationCode = 0x12;
+inline constexpr std::uint8_t kEvpd = 0x01;             // CDB byte 1: a vital product data page instead
+inline constexpr std::size_t kStandardLength = 36;
+inline constexpr std::size_t kPeripheral = 0;           // low 5 bits: the device type
+inline constexpr std::size_t kRemovable = 1;            // bit 7
+inline constexpr std::uint8_t kRemovableBit = 0x80;
+inline constexpr std::size_t kResponseFormat = 3;
+inline constexpr std::size_t kAdditionalLength = 4;
+inline constexpr std::size_t kVendor = 8;
+inline constexpr std::size_t kVendorLength = 8;
+inline constexpr std::size_t kProduct = 16;
+inline constexpr std::size_t kProductLength = 16;
+inline constexpr std::size_t kRevision = 32;
+inline constexpr std::size_t kRevisionLength = 4;
+}  // namespace inquiry
+
+// The 36 bytes of standard INQUIRY data for an identity, each text cut or
+// space-padded to its field as devices send them.
+std::vector<std::uint8_t> StandardInquiryData(std::uint8_t deviceType, bool removable, std::string_view vendor,
+                                              std::string_view product, std::string_view revision);

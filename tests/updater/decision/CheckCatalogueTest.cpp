@@ -118,6 +118,35 @@ TEST_F(DecisionTest, PropertyFileNamesTheSection) {
   EXPECT_TRUE(WaitOpened(Web() + "/notice.html"));
 }
 
+TEST_F(DecisionTest, MemorySizeIsMatchedAsMeasuredAndAppendedAsThePlayerStatesIt) {
+  struct Case {
+    std::uint64_t total;
+    const char* space;
+    const char* section;
+  } cases[] = {
+      {kGigabyte, "", "Corvan_A20_ENG_UMS_EU_1024"},
+      {kGigabyte / 2, "SPACE = 1024\r\n", "Corvan_A20_ENG_UMS_EU"},   // 512 measured: not listed
+      {kGigabyte, "SPACE = 2048G\r\n", "Corvan_A20_ENG_UMS_EU_2048G"},
+  };
+  std::string catalogue = "[Corvan_A20]\r\nSET_PROPERTY_FILE_POSITION = /SYSTEM/version.inf\r\n"
+                          "SET_PROPERTY_SECTION = A20_SYSTEM\r\nADD_MEMORYSIZE_TO_STRSECTION = 1024;2048G;\r\n";
+  for (const char* suffix : {"", "_1024", "_2048G"})
+    catalogue += std::string("[Corvan_A20_ENG_UMS_EU") + suffix + "]\r\nFIRMWARE_VERSION = 1.10\r\n" +
+                 "FIRMWARE_LANGUAGE = ENG\r\nFIRMWARE_MODE = UMS\r\nFIRMWARE_TUNER = EU\r\n" +
+                 "FIRMWARE_URL = @WEB@/fw/a20.zip\r\n";
+  Serve(catalogue);
+  for (const Case& c : cases) {
+    StartWorld(Volume(c.total, c.total));
+    PutPlayerFile("/SYSTEM/version.inf",
+                  Property("A20_SYSTEM", std::string("VERSION = 1.05\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = EU\r\n") +
+                                             c.space));
+    Identity(kMsc, "Corvan_A20");
+    Answerer answers;
+    EXPECT_EQ(CheckCatalogue(*host, 1), 1) << c.section;
+    EXPECT_EQ(Ctx().infSectionName, c.section);
+  }
+}
+
 TEST_F(DecisionTest, FontsSelectTheFontPackage) {
   Serve("msc_catalogue.inf");
   StartWorld(Volume(kGigabyte, kGigabyte));
@@ -135,10 +164,11 @@ TEST_F(DecisionTest, WhatTheCatalogueLacksIsReported) {
   struct Case {
     const char* property;
     std::string text;
+    std::uint64_t total = kGigabyte;   // measured 1024: a listed memory size
   } cases[] = {
       {"[OTHER]\r\nVERSION = 1.0\r\n", Warning(148, "CORVAN_A20")},   // no property section
-      {"[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = EU\r\nSPACE = 512\r\n",
-       Warning(148, "CORVAN_A20_ENG_UMS_EU")},                         // no FIRMWARE_VERSION
+      {"[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = EU\r\n",
+       Warning(148, "CORVAN_A20_ENG_UMS_EU"), kGigabyte / 2},          // no FIRMWARE_VERSION
       {"[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = US\r\nSPACE = 1024\r\n",
        Warning(148, "CORVAN_A20_ENG_UMS_US_1024")},                    // language GER offered
       {"[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = JP\r\nSPACE = 1024\r\n",
@@ -148,7 +178,7 @@ TEST_F(DecisionTest, WhatTheCatalogueLacksIsReported) {
   };
   Serve("msc_catalogue.inf");
   for (const Case& c : cases) {
-    StartWorld(Volume(kGigabyte, kGigabyte));
+    StartWorld(Volume(c.total, c.total));
     PutPlayerFile("/SYSTEM/version.inf", c.property);
     Identity(kMsc, "Corvan_A20");
     Answerer answers;

@@ -3,6 +3,8 @@
 #include <QPushButton>
 
 #include "DecisionHarness.h"
+#include "catalogue/CatalogueDecision.h"
+#include "device/LegacyPlayer.h"
 #include "shell/Messages.h"
 #include "shell/StringTable.h"
 #include "shell/WizardPage.h"
@@ -45,6 +47,83 @@ TEST_F(DecisionTest, FoundDevicePageOffersByOperation) {
     if (c.noteId) { EXPECT_EQ(page->note.row, rows.note) << what; }
     EXPECT_EQ(page->title.text, LoadString(108));
   }
+}
+
+TEST_F(DecisionTest, PlayerPictureFromTheCatalogueIsDrawnOnThePlayerPage) {
+  const std::string gif = testutil::ReadFile(testutil::SourceDir() + "/tools/demo/content/a20.gif");
+  PutWeb("/images/a20.gif", gif);
+  Serve("[Corvan_R10]\r\nPRODUCT_IMAGE_URL = @WEB@/images/a20.gif\r\nFIRMWARE_VERSION = 1.10\r\n"
+        "FIRMWARE_URL = @WEB@/fw/r10.zip\r\n");
+  StartWorld("");
+  Identity(3, "Corvan_R10");
+  Answerer answers;
+  CheckCatalogue(*host, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Ctx().productPicturePath.empty() && !Ctx().pictureAnimating; }, kWaitMs));
+
+  CWizardPage* page = host->Page(IDD_FOUND_DEVICE);
+  host->ShowPage(page);
+  const QImage shot = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage expected;
+  ASSERT_TRUE(expected.loadFromData(reinterpret_cast<const uchar*>(gif.data()), static_cast<int>(gif.size()), "GIF"));
+  expected = expected.convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.copy(0, 0, expected.width(), expected.height()), expected);
+}
+
+TEST_F(DecisionTest, NextLeadsByVerdictAndStartsTheOwnFirmware) {
+  const struct {
+    int verdict;
+    int page;
+  } cases[] = {{2, IDD_NEW_FIRMWARE}, {1, IDD_UP_TO_DATE}, {0, IDD_UP_TO_DATE}};   // 0: older on the server
+  for (const auto& c : cases) {
+    StartWorld("");
+    Ctx().deviceKind = 2;
+    Ctx().versionVerdict = c.verdict;
+    Ctx().operationKind = 1;
+    Ctx().targetMode = 1;
+    host->ShowPage(host->Page(IDD_FOUND_DEVICE));
+    host->Page(IDD_FOUND_DEVICE)->ClickButton(IDC_NEXT);
+    EXPECT_EQ(host->GetCurrentPage()->DialogId(), c.page) << c.verdict;
+    EXPECT_EQ(Ctx().operationKind, 0);
+    EXPECT_EQ(Ctx().targetMode, 0);
+  }
+}
+
+TEST_F(DecisionTest, NextRereadsTheBatteryOfALegacyPlayer) {
+  StartWorld("");
+  Ctx().deviceKind = 3;
+  Ctx().modelName = "Corvan R10";
+  Ctx().versionVerdict = 2;
+  Ctx().batteryLevel = 3;   // as it was at recognition
+  Ctx().legacyDevice = std::make_shared<CLegacyPlayer>([] { return 1; });   // run down since
+  host->ShowPage(host->Page(IDD_FOUND_DEVICE));
+  Answerer answers;
+  host->Page(IDD_FOUND_DEVICE)->ClickButton(IDC_NEXT);
+  EXPECT_EQ(Ctx().batteryLevel, 1);
+  EXPECT_EQ(host->GetCurrentPage()->DialogId(), IDD_FOUND_DEVICE);
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_EQ(answers.texts[0].substr(0, 30), LoadString(285).substr(0, 30));
+}
+
+TEST_F(DecisionTest, UpdateOnAPmcPlayerFetchesItsOwnFirmwareNotTheCrossPackage) {
+  Serve("[0x4102_0x1330]\r\nISPMC = Yes\r\nSET_CROSS_ALLOWMEMORYRANGE = 900~1100\r\n"
+        "[0x4102_0x1330_]\r\nFIRMWARE_VERSION = 2.00\r\nFIRMWARE_URL = @WEB@/fw/own.zip\r\n"
+        "[0x4102_0x1330__CROSS]\r\nFIRMWARE_VERSION = 3.00\r\nNO_NEEDBURN_CROSSFILE_URL = @WEB@/fw/cross.zip\r\n");
+  StartWorld(R"("mtpPlayers": [{"id": "p", "canonicalName": "\\\\?\\usb#vid_4102&pid_1330#0001", "name": "P",
+               "modelName": "M", "firmwareVersion": "1.00", "storageFolder": "mtp", "totalBytes": 1073741824,
+               "freeBytes": 536870912}])");
+  host->checkCatalogue = CheckCatalogue;
+  Identity(1, "0x4102_0x1330");
+  Ctx().catalogueSections = {"[0x4102_0x1330]"};
+  Answerer answers;
+  ASSERT_EQ(CheckCatalogue(*host, 1), 1);
+  ASSERT_EQ(Ctx().operationKind, 1) << "the catalogue offers the cross-platform update";
+  host->ShowPage(host->Page(IDD_FOUND_DEVICE));
+  host->Page(IDD_FOUND_DEVICE)->ClickButton(IDC_NEXT);
+  ASSERT_EQ(host->GetCurrentPage()->DialogId(), IDD_NEW_FIRMWARE);
+  host->Page(IDD_NEW_FIRMWARE)->ClickButton(IDC_UPDATE);
+  EXPECT_EQ(host->GetCurrentPage()->DialogId(), IDD_DOWNLOAD);
+  EXPECT_EQ(Ctx().operationKind, 0);
+  EXPECT_EQ(Ctx().firmwareUrl, Web() + "/fw/own.zip");
 }
 
 }  // namespace

@@ -20,19 +20,13 @@
 
 namespace legacytest {
 
-// The trace file "test.dat" lands in the current folder: a fresh one per test.
-class ScopedCurrentDir {
+// The library's trace file in a folder of the test's own; none after it.
+class ScopedTraceFile {
  public:
-  explicit ScopedCurrentDir(const std::string& dir) : old_(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(dir.c_str()), 0); }
-  ~ScopedCurrentDir() {
-    if (old_) (void)!chdir(old_);
-    free(old_);
-  }
-  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
-  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
-
- private:
-  char* old_;
+  explicit ScopedTraceFile(const std::string& dir) { OvxSetTraceFile(dir + "/" + kOvxTraceName); }
+  ~ScopedTraceFile() { OvxSetTraceFile(""); }
+  ScopedTraceFile(const ScopedTraceFile&) = delete;
+  ScopedTraceFile& operator=(const ScopedTraceFile&) = delete;
 };
 
 class CModelIo : public IDeviceIo {
@@ -60,10 +54,10 @@ class LegacyWorld : public ::testing::Test {
   }
   void TearDown() override { OvxBindDeviceIo(nullptr); }
 
-  std::string Trace() const { return testutil::ReadFile(temp_ / "test.dat"); }
+  std::string Trace() const { return testutil::ReadFile(temp_ / kOvxTraceName); }
 
   testutil::TempDir temp_;
-  ScopedCurrentDir here_{temp_.path()};
+  ScopedTraceFile trace_{temp_.path()};
   std::shared_ptr<const SimWorld> world_;
   std::shared_ptr<CSimDeviceBoard> board_;
   std::unique_ptr<ISimLegacyPlayers> players_;

@@ -88,7 +88,7 @@ class OvxRecords : public ::testing::Test {
   void TearDown() override { OvxBindDeviceIo(nullptr); }
 
   testutil::TempDir temp_;
-  legacytest::ScopedCurrentDir here_{temp_.path()};
+  legacytest::ScopedTraceFile trace_{temp_.path()};
   Script script_;
   CScriptedIo io_{script_};
 };

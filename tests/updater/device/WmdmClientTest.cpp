@@ -122,7 +122,7 @@ TEST_F(WmdmClientTest, WithoutAPlayerStorageCallsFail) {
   EXPECT_EQ(client_->FormatPlayer(), mdm::E_FAIL);
   EXPECT_EQ(client_->EnsureFolder("Music", 0), mdm::E_FAIL);
   EXPECT_EQ(client_->SendFile(Source("x"), "a.txt", 1, 0), mdm::E_FAIL);
-  EXPECT_EQ(client_->SendFile(Source("x"), "fw.bin", 1, 1), mdm::S_OK);   // the firmware object still reports 0
+  EXPECT_EQ(client_->SendFile(Source("x"), "fw.bin", 1, 1), mdm::E_FAIL);
   EXPECT_EQ(client_->OpenRootStorage(), nullptr);
 }
 
@@ -190,7 +190,7 @@ TEST_F(WmdmClientTest, SendFileDoesNothingBeforeXp) {
   EXPECT_FALSE(fs::exists(Storage("z30", "a.txt")));
 }
 
-TEST_F(WmdmClientTest, FirmwareObjectIsTaggedAndAlwaysReportsSuccess) {
+TEST_F(WmdmClientTest, FirmwareObjectIsTaggedAndFailsUnlessThePlayerRestartedWithIt) {
   Load({Player("z30", kZ30, "1.23")});
   ASSERT_EQ(Find(), 1);
   EXPECT_EQ(client_->SendFile(Source("fw"), "Firmware\\fw.bin", 1, 1), mdm::S_OK);
@@ -199,8 +199,13 @@ TEST_F(WmdmClientTest, FirmwareObjectIsTaggedAndAlwaysReportsSuccess) {
   EXPECT_EQ(Journal("z30")["objects"], expected);
 
   board_->SetFault("z30", "send-fails", true);
-  EXPECT_EQ(client_->SendFile(Source("fw"), "fw2.bin", 1, 1), mdm::S_OK);
+  EXPECT_EQ(client_->SendFile(Source("fw"), "fw2.bin", 1, 1), mdm::E_FAIL);   // the player is still there
   EXPECT_FALSE(fs::exists(Storage("z30", "fw2.bin")));
+
+  board_->SetFault("z30", "send-fails", false);
+  board_->SetFault("z30", "restarts-on-firmware", true);
+  EXPECT_EQ(client_->SendFile(Source("fw"), "fw3.bin", 1, 1), mdm::S_OK);   // taken, then the answer was lost
+  EXPECT_EQ(testutil::ReadFile(Storage("z30", "fw3.bin")), "fw");
 }
 
 TEST_F(WmdmClientTest, FolderPathsFindButNeverCreate) {

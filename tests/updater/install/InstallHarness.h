@@ -39,7 +39,6 @@ class CRecordingSink : public IInstallSink {
   void Finish(int success, int warningId) override {
     reports.push_back({"finish", success, std::to_string(warningId)});
   }
-  void Stop(int warningId) override { reports.push_back({"stop", warningId, ""}); }
   void StartLegacyUploads(std::vector<std::string> sources) override {
     for (auto& s : sources) reports.push_back({"legacy", 0, s});
   }
@@ -71,7 +70,7 @@ class InstallTest : public testing::Test {
   }
   void Run() {
     InstallServices services{*files, nullptr, 5, cache.string(), nullptr};
-    InstallWorker(ctx, services, sink);
+    InstallWorker(TakeInstallJob(ctx), services, sink);
   }
   fs::path OnPlayer(const std::string& path) const { return fs::path(temp.path()) / "e" / path; }
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "PageHarness.h"
 #include "device/LegacyContainer.h"
 #include "device/LegacyPlayer.h"
@@ -59,23 +61,30 @@ TEST_F(PageTest, MassStorageInstallEndsOnCompletionPage) {
   EXPECT_TRUE(answerer.texts.empty());
 }
 
-TEST_F(PageTest, FailedMoveShowsTheFailurePageAndRetryCanInstall) {
+TEST_F(PageTest, FailedSecondFileShowsTheFailurePageAndRetryInstallsEveryFileOnce) {
   StartWorld();
-  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
-  fs::create_directories(temp / "e/a.mi4");   // in the way
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\nb.mi4 = \\Data\\b.mi4\n", {"a.mi4", "b.mi4"});
+  testutil::WriteFile(temp / "e/a.mi4", "old a");
+  fs::create_directories(temp / "e/Data/b.mi4");   // in the way of the second file
   Ctx().deviceKind = 2;
   Ctx().drivePath = "E:";
-  Ctx().installFileList = {"a.mi4"};
+  Ctx().installFileList = {"a.mi4", "b.mi4"};
   host->ShowPage(Page(IDD_INSTALL));
   ASSERT_TRUE(WaitForPage(IDD_FAILURE));
   ASSERT_EQ(answerer.texts.size(), 1u);
   EXPECT_EQ(answerer.texts[0].substr(0, LoadString(147).size()), LoadString(147));
-  EXPECT_TRUE(fs::exists(CacheHost() / "a.mi4"));
+  EXPECT_EQ(testutil::ReadFile(temp / "e/a.mi4"), "data of a.mi4");
 
-  fs::remove(temp / "e/a.mi4");
+  fs::remove(temp / "e/Data/b.mi4");
   Page(IDD_FAILURE)->ClickButton(IDC_RETRY);
   ASSERT_TRUE(WaitForPage(IDD_COMPLETION));
   EXPECT_EQ(testutil::ReadFile(temp / "e/a.mi4"), "data of a.mi4");
+  EXPECT_EQ(testutil::ReadFile(temp / "e/Data/b.mi4"), "data of b.mi4");
+  std::vector<std::string> onPlayer;
+  for (const auto& entry : fs::recursive_directory_iterator(temp / "e"))
+    onPlayer.push_back(fs::relative(entry.path(), temp / "e").string());
+  std::sort(onPlayer.begin(), onPlayer.end());
+  EXPECT_EQ(onPlayer, (std::vector<std::string>{"Data", "Data/b.mi4", "a.mi4"}));
 }
 
 TEST_F(PageTest, MtpInstallSendsFilesAndAFirmwareObjectToAPmcPlayer) {
@@ -96,6 +105,63 @@ TEST_F(PageTest, MtpInstallSendsFilesAndAFirmwareObjectToAPmcPlayer) {
   EXPECT_EQ(journal["objects"][0]["path"], "Firmware/fw.bin");   // sent as a firmware object
   EXPECT_EQ(journal["objects"].size(), 2u);   // a PMC player takes every file so
   EXPECT_TRUE(answerer.texts.empty());
+}
+
+TEST_F(PageTest, InstallsThatCannotFinishEndOnTheFailurePage) {
+  const struct {
+    const char* what;
+    int deviceKind, isPmc;
+    std::vector<std::string> list;
+    const char* drivePath;
+    const char* fault;
+    int warning;
+  } cases[] = {
+      {"empty list", 2, 0, {}, "E:", "", 150},
+      {"no drive", 2, 0, {"fw.bin"}, "", "", 145},
+      {"MTP file refused", 1, 0, {"fw.bin"}, "", "send-fails", 147},
+      {"MTP firmware object refused", 1, 1, {"fw.bin"}, "", "send-fails", 147},
+      {"MTP folder refused", 1, 0, {"fw.bin"}, "", "folder-fails", 147},
+      {"MTP player unplugged", 1, 0, {"fw.bin"}, "", "unplugged", 147},
+  };
+  for (const auto& c : cases) {
+    const bool plugged = std::string(c.fault) != "unplugged";
+    StartWorld(std::string(R"("volumes": [{"letter": "E", "folder": "e"}], "mtpPlayers": [{"id": "z30", "name": "z30",
+                 "canonicalName": "\\\\?\\usb#vid_4102&pid_1113#0001", "modelName": "Corvan z30",
+                 "storageFolder": "mtp", "firmwareVersion": "1.23", "plugged": )") + (plugged ? "true" : "false") +
+               R"(, "faults": [")" + c.fault + R"("]}])");
+    fs::remove_all(temp / "mtp");
+    fs::create_directories(temp / "mtp");
+    answerer.texts.clear();
+    Package("[COPY_FILES]\nfw.bin = \\Firmware\\fw.bin\n", {"fw.bin"});
+    Ctx().deviceKind = c.deviceKind;
+    Ctx().isPmc = c.isPmc;
+    Ctx().drivePath = c.drivePath;
+    Ctx().catalogueSections = {"0x4102_0x1113"};
+    Ctx().installFileList = c.list;
+    host->ShowPage(Page(IDD_INSTALL));
+    ASSERT_TRUE(WaitForPage(IDD_FAILURE)) << c.what;
+    const std::string text = LoadString(c.warning);
+    EXPECT_TRUE(std::any_of(answerer.texts.begin(), answerer.texts.end(),
+                            [&](const std::string& shown) { return shown.rfind(text, 0) == 0; }))
+        << c.what;
+    EXPECT_FALSE(fs::exists(temp / "mtp/Firmware/fw.bin")) << c.what;
+    host.reset();
+  }
+}
+
+TEST_F(PageTest, PmcPlayerThatRestartsWithItsFirmwareCompletes) {
+  StartWorld(R"("mtpPlayers": [{"id": "z30", "name": "z30", "canonicalName": "\\\\?\\usb#vid_4102&pid_1113#0001",
+                 "modelName": "Corvan z30", "storageFolder": "mtp", "firmwareVersion": "1.23",
+                 "faults": ["restarts-on-firmware"]}])");
+  fs::create_directories(temp / "mtp");
+  Package("[COPY_FILES]\nfw.bin = \\fw.bin\n", {"fw.bin"});
+  Ctx().deviceKind = 1;
+  Ctx().isPmc = 1;
+  Ctx().catalogueSections = {"0x4102_0x1113"};
+  Ctx().installFileList = {"fw.bin"};
+  host->ShowPage(Page(IDD_INSTALL));
+  ASSERT_TRUE(WaitForPage(IDD_COMPLETION));
+  EXPECT_EQ(testutil::ReadFile(temp / "mtp/fw.bin"), "data of fw.bin");
 }
 
 TEST_F(PageTest, LegacyJobsRunOneAfterTheOtherToCompletion) {

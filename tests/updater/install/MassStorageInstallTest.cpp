@@ -1,8 +1,6 @@
 // Installing onto a mass-storage player: folders, the "<h>" marks, the order
 // and progress of the files, and what a failed move leaves behind.
-#include <sys/resource.h>
-
-#include <csignal>
+#include <algorithm>
 
 #include "InstallHarness.h"
 
@@ -72,20 +70,77 @@ TEST_F(InstallTest, MissingEntryStopsThereWithEarlierFilesInstalled) {
   EXPECT_TRUE(fs::exists(cache / "b.mi4"));
 }
 
-TEST_F(InstallTest, EndsWithoutAPostWhenNothingCanStart) {
+TEST_F(InstallTest, EndsOnTheFailurePageWhenNothingCanStart) {
   struct Case {
     std::vector<std::string> list;
+    int deviceKind;
     std::string drivePath;
     Report last;
-  } cases[] = {{{}, "E:", {"stop", 150, ""}}, {{"a.mi4"}, "", {"stop", 145, ""}}};
+  } cases[] = {{{}, 2, "E:", {"finish", 0, "150"}},
+               {{"a.mi4"}, 2, "", {"finish", 0, "145"}},
+               {{"a.mi4"}, 0, "", {"finish", 0, "147"}}};   // the player was unplugged before the install
   for (const Case& c : cases) {
     Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
     sink.reports.clear();
     ctx.installFileList = c.list;
+    ctx.deviceKind = c.deviceKind;
     ctx.drivePath = c.drivePath;
     Run();
     EXPECT_EQ(sink.reports.back(), c.last);
   }
+}
+
+TEST_F(InstallTest, WorkerKeepsThePlayerItStartedWithWhenTheRecordIsReset) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
+  ctx.installFileList = {"a.mi4"};
+  const InstallJob job = TakeInstallJob(ctx);
+  ctx.OnPlayerRemoved();   // what the user-interface thread does on an unplug
+  InstallWorker(job, {*files, nullptr, 5, cache.string(), nullptr}, sink);
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 1, "0"}));
+  EXPECT_TRUE(fs::exists(OnPlayer("a.mi4")));
+}
+
+TEST_F(InstallTest, PlayerGoneMidwayEndsInFailure) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
+  ctx.installFileList = {"a.mi4"};
+  Load(R"({"volumes": [{"letter": "E", "folder": "e", "plugged": false}]})");
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "147"}));
+  EXPECT_TRUE(fs::exists(cache / "a.mi4"));
+}
+
+TEST_F(InstallTest, PackageFilesAreFoundInAnyLetterCase) {
+  testutil::WriteFile(cache / "FIRMWARE.INF", "[COPY_FILES]\nA20BOOT.MI4 = \\SYSTEM\\a20boot.mi4\n");
+  testutil::WriteFile(cache / "A20BOOT.MI4", "boot");
+  ctx.extractedFileList = {"FIRMWARE.INF", "A20BOOT.MI4"};
+  ctx.installFileList = {"A20BOOT.MI4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 1, "0"}));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("SYSTEM/a20boot.mi4")), "boot");
+  EXPECT_FALSE(fs::exists(cache / "A20BOOT.MI4"));
+}
+
+TEST_F(InstallTest, RetryAfterAFailedSecondFileInstallsEveryFileOnce) {
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\nb.mi4 = \\b.mi4\n", {"a.mi4", "b.mi4"});
+  testutil::WriteFile(OnPlayer("a.mi4"), "old a");
+  fs::create_directories(OnPlayer("b.mi4"));   // in the way of the second file
+  ctx.installFileList = {"a.mi4", "b.mi4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "147"}));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("a.mi4")), "data of a.mi4");
+  EXPECT_TRUE(fs::exists(cache / "a.mi4"));   // kept for "Retry"
+
+  fs::remove(OnPlayer("b.mi4"));
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 1, "0"}));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("a.mi4")), "data of a.mi4");
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("b.mi4")), "data of b.mi4");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(OnPlayer(""))) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.mi4", "b.mi4"}));
+  EXPECT_FALSE(fs::exists(cache / "a.mi4"));
+  EXPECT_FALSE(fs::exists(cache / "b.mi4"));
 }
 
 TEST_F(InstallTest, UnreadablePackageInfoIsAFailureNotASuccess) {
@@ -107,33 +162,30 @@ TEST_F(InstallTest, FailedMoveEndsInFailureAndKeepsTheCacheCopy) {
 
 // ---- the file-system port
 
-TEST_F(InstallTest, MoveAcrossFileSystemsLandsWholeAndRemovesTheSource) {
+TEST_F(InstallTest, ReplaceAcrossFileSystemsLandsWholeAndKeepsTheSource) {
   const std::string other = fs::exists("/dev/shm") ? "/dev/shm" : temp.path();
   const fs::path source = fs::path(other) / ("corvan-move-" + std::to_string(::getpid()));
   testutil::WriteFile(source, std::string(200000, 'x'));
-  ASSERT_TRUE(files->MoveFile(source.string(), "E:\\big.bin"));
-  EXPECT_EQ(fs::file_size(OnPlayer("big.bin")), 200000u);
-  EXPECT_FALSE(fs::exists(source));
-  EXPECT_FALSE(files->MoveFile(cache.string() + "\\none", "E:\\none"));
+  testutil::WriteFile(OnPlayer("big.bin"), "old");
+  ASSERT_TRUE(files->ReplaceFile(source.string(), "E:\\big.bin"));
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("big.bin")), std::string(200000, 'x'));
+  EXPECT_TRUE(fs::exists(source));
+  fs::remove(source);
+  EXPECT_FALSE(files->ReplaceFile(cache.string() + "\\none", "E:\\none"));
+  EXPECT_FALSE(files->ReplaceFile(source.string(), "Q:\\none"));   // no volume has the letter
 }
 
-TEST_F(InstallTest, CopyThatFailsMidwayLeavesNeitherTemporaryNorRealName) {
+TEST_F(InstallTest, CopyThatFailsMidwayLeavesTheOldFileAndNoTemporary) {
   const fs::path source = cache / "big.bin";
   testutil::WriteFile(source, std::string(256 * 1024, 'x'));
-  // A file-size limit makes the write fail part way, as a full player would.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 100 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool copied = CopyFileDurably(source.string(), OnPlayer("big.bin").string());
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
+  testutil::WriteFile(OnPlayer("big.bin"), "old");
+  const bool copied = testutil::WithFileSizeLimit(
+      100 * 1024, [&] { return CopyFileVerified(source.string(), OnPlayer("big.bin").string()); });
 
   EXPECT_FALSE(copied);
-  EXPECT_FALSE(fs::exists(OnPlayer("big.bin")));
-  for (const auto& entry : fs::directory_iterator(OnPlayer(""))) ADD_FAILURE() << "left behind: " << entry.path();
+  EXPECT_EQ(testutil::ReadFile(OnPlayer("big.bin")), "old");
+  for (const auto& entry : fs::directory_iterator(OnPlayer("")))
+    if (entry.path().filename() != "big.bin") ADD_FAILURE() << "left behind: " << entry.path();
   EXPECT_EQ(fs::file_size(source), 256u * 1024);
 }
 

@@ -97,6 +97,15 @@ TEST_F(DownloadPageTest, PackageDoneLeadsToTheOutcomePages) {
   }
 }
 
+TEST_F(DownloadPageTest, CancelWhileSuccessWaitsKeepsTheUserOnTheCancelledPage) {
+  ShowIdle();
+  PostWizardMessage(&Page(), UM_PACKAGE_DONE, 1, 0);
+  QCoreApplication::processEvents();
+  host->ShowPage(host->Page(IDD_CANCELLED));   // Cancel -> Yes during the pause
+  QTest::qWait(1500);
+  EXPECT_EQ(Current(), IDD_CANCELLED);
+}
+
 TEST_F(DownloadPageTest, DeviceSummaryByOperation) {
   const struct {
     int operation, deviceKind, targetMode;
@@ -150,6 +159,17 @@ TEST_F(DownloadRunTest, WholeRunReachesTheInstallPage) {
   host->ShowPage(&Page());
   EXPECT_TRUE(QTest::qWaitFor([&] { return Current() == IDD_INSTALL; }, kWaitMs));
   EXPECT_EQ(Page().Bar()->Text(), "100 %");
+  EXPECT_EQ(Ctx().installFileList, (std::vector<std::string>{"a20boot.mi4", "a20sys.mi4", "version.inf"}));
+}
+
+TEST_F(DownloadRunTest, PlayerUnpluggedDuringTheDownloadDoesNotChangeItsEvaluation) {
+  Answerer answerer;
+  Serve("slow.zip", {{"firmware.inf", package_test::kFirmwareInf}, {"a20boot.mi4", std::string(40000, 'b')},
+                     {"a20sys.mi4", "s"}, {"version.inf", "v"}});
+  host->ShowPage(&Page());
+  Ctx().OnPlayerRemoved();   // the user-interface thread's reset, while the worker runs
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Current() == IDD_INSTALL; }, kWaitMs));
+  EXPECT_TRUE(answerer.texts.empty()) << answerer.texts[0];
   EXPECT_EQ(Ctx().installFileList, (std::vector<std::string>{"a20boot.mi4", "a20sys.mi4", "version.inf"}));
 }
 

@@ -76,6 +76,8 @@ class RecognitionTest : public testing::Test {
     platform = CreateSimPlatform(ParseWorld(
         R"({"os": {"platform": "nt", "major": 5, "minor": 1}, )" + devices + "}", temp / "world.json"));
     OvxBindDeviceIo(platform.deviceIo.get());
+    fs::create_directories(TraceFile().parent_path());
+    OvxSetTraceFile(TraceFile());
     bulk = std::make_unique<CBulkPlayer>(*platform.deviceIo);
     host = std::make_unique<CUpdaterHostDlg>(platform, osKind, MakePageFactory(*bulk, legacyDirectMode));
     UpdateContext& ctx = host->Context();
@@ -94,7 +96,9 @@ class RecognitionTest : public testing::Test {
   void TearDown() override {
     host.reset();
     OvxBindDeviceIo(nullptr);
+    OvxSetTraceFile("");
   }
+  fs::path TraceFile() { return platform.fileSystem->HostPath(platform.CacheFolder() + "\\" + kOvxTraceName); }
   void Recognise() { host->recognisePlayer(*host); }
   void Show(int id) { host->ShowPage(host->Page(id)); }
   int CurrentId() const { return host->GetCurrentPage() ? host->GetCurrentPage()->DialogId() : 0; }
@@ -116,7 +120,7 @@ class RecognitionTest : public testing::Test {
   int catalogueAnswer = 1;
   std::vector<bool> catalogueCalls;
 
-  // The legacy library's trace file lands in the current folder.
+  // The current folder is the user's: the library's trace never goes there.
   struct Folder {
     Folder(const fs::path& to, const fs::path& back) : back(back) { fs::current_path(to); }
     ~Folder() { fs::current_path(back); }
@@ -197,7 +201,8 @@ TEST_F(RecognitionTest, LegacyPlayers) {
   };
   for (const Case& c : cases) {
     Build(c.devices);
-    testutil::WriteFile("test.dat", "trace");
+    testutil::WriteFile("test.dat", "the user's own");
+    testutil::WriteFile(TraceFile(), "trace");
     Recognise();
     EXPECT_EQ(legacyDirectMode, c.directMode) << c.devices;
     EXPECT_EQ(Ctx().deviceKind, 3) << c.devices;
@@ -208,7 +213,8 @@ TEST_F(RecognitionTest, LegacyPlayers) {
     }
     EXPECT_NE(Ctx().currentVersion, "0.0") << c.devices;
     EXPECT_EQ(Ctx().batteryLevel, c.battery) << c.devices;
-    EXPECT_FALSE(fs::exists("test.dat")) << c.devices;
+    EXPECT_FALSE(fs::exists(TraceFile())) << c.devices;
+    EXPECT_EQ(testutil::ReadFile("test.dat"), "the user's own") << c.devices;
     TearDown();
   }
 }
@@ -285,19 +291,29 @@ TEST_F(RecognitionTest, UnplugOnTheCompletionPageEndsTheUpdater) {
 }
 
 TEST_F(RecognitionTest, PlayerRemovedMessageGoesBackAndForgets) {
-  Build(R"("volumes": [)" + Volume("player", "E", "Corvan", "Z5") + "]");
   struct Case {
     int from, to;
   } cases[] = {{IDD_FOUND_DEVICE, IDD_CONNECT}, {IDD_NEW_FIRMWARE, IDD_WELCOME}};
   for (const Case& c : cases) {
+    Build(R"("mtpPlayers": [{"id": "z30", "name": "Z30", "canonicalName": "\\\\?\\usb#vid_4102&pid_1113#1",
+                             "modelName": "Corvan Z30", "firmwareVersion": "1.23"},
+                            {"id": "phone", "name": "Phone", "canonicalName": "\\\\?\\usb#vid_0e8d&pid_2008#2",
+                             "modelName": "Phone", "firmwareVersion": "9"}])");
     Recognise();
+    ASSERT_EQ(Ctx().identified, 1);
     Show(c.from);
     Ctx().productPicturePath = "/tmp/picture.gif";
-    SendWizardMessage(host->Page(IDD_CONNECT), UM_PLAYER_REMOVED);
-    EXPECT_EQ(CurrentId(), c.to) << c.from;
+    platform.simDevices->SetPlugged("phone", false);   // another MTP device: the player stays
+    QTest::qWait(200);
+    EXPECT_EQ(CurrentId(), c.from);
+    EXPECT_EQ(Ctx().identified, 1);
+
+    platform.simDevices->SetPlugged("z30", false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentId() == c.to; }, kWaitMs)) << c.from;
     EXPECT_EQ(Ctx().identified, 0);
     EXPECT_EQ(Ctx().productPicturePath.get(), "");
     EXPECT_FALSE(host->Page(IDD_FOUND_DEVICE)->Button(IDC_NEXT)->isEnabled());
+    TearDown();
   }
 }
 

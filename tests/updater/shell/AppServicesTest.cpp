@@ -185,6 +185,23 @@ TEST(FinishLauncherUpdate, ReplacesTheLauncherUnlessItRuns) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
+TEST(FinishLauncherUpdate, AFailedCopyKeepsBothLaunchers) {
+  TempDir dir;
+  const std::string program = dir / "CorvanFirmwareUpdater";
+  const std::string fresh = dir / "FwLauncher.ex_", current = dir / "FwLauncher.exe";
+  WriteFile(current, "old launcher");
+  WriteFile(fresh, std::string(256 * 1024, 'n'));
+  const int result = testutil::WithFileSizeLimit(100 * 1024, [&] { return FinishLauncherUpdate(program); });
+
+  EXPECT_EQ(result, 0);   // tried again by the timer
+  EXPECT_EQ(ReadFile(current), "old launcher");
+  EXPECT_EQ(fs::file_size(fresh), 256u * 1024);
+  EXPECT_EQ(FinishLauncherUpdate(program), 1);
+  EXPECT_EQ(fs::file_size(current), 256u * 1024);
+  EXPECT_TRUE((fs::status(current).permissions() & fs::perms::owner_exec) != fs::perms::none);
+  EXPECT_FALSE(fs::exists(fresh));
+}
+
 TEST(ProgramFolder, CutsAtTheLastSeparator) {
   EXPECT_EQ(ProgramFolder("C:\\a\\b.exe"), "C:\\a");
   EXPECT_EQ(ProgramFolder("C:b.exe"), "C");
