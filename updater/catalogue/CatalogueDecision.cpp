@@ -224,10 +224,9 @@ bool CCatalogueDecision::MtpRoom(std::uint64_t length) {
   std::string canonical, model, version, versionText, detail;
   std::int32_t dash = 0;
   std::uint32_t totalKb = 0, freeKb = 0;
-  // A player that cannot be found or measured has no free-space figure: no message, as for a drive.
-  if (client.FindPlayer(canonical, model, version, versionText, detail, dash, ctx_.catalogueSections) != 1 ||
-      client.GetStorageSizes(totalKb, freeKb) != mdm::S_OK)
-    return false;
+  // A player that cannot be found or measured counts as one without room: the user is told.
+  if (client.FindPlayer(canonical, model, version, versionText, detail, dash, ctx_.catalogueSections) == 1)
+    client.GetStorageSizes(totalKb, freeKb);
   ctx_.memorySize = std::to_string(totalKb / 1024);
   if (std::uint64_t{freeKb} * 1024 < length) {
     host_.ShowWarning(kIdsNoSpace, ctx_.deviceKey);

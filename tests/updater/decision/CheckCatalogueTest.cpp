@@ -306,14 +306,26 @@ TEST_F(DecisionTest, MtpDecisionWaitsForTheUserWhenRecognitionRunsIt) {
 }
 
 TEST_F(DecisionTest, MtpPlayerWithoutRoomForTheCatalogue) {
+  struct Case {
+    const char* what;
+    const char* faults;
+    const char* product;
+  } cases[] = {
+      {"full", "", "1113"},
+      {"sizes cannot be read", R"("sizes-fail")", "1113"},
+      {"player not found", "", "1114"},
+  };
   Serve("mtp_catalogue.inf");
-  StartWorld(R"("mtpPlayers": [{"id": "p", "canonicalName": "\\\\?\\usb#vid_4102&pid_1113#0001", "name": "P", "modelName": "M",
-                 "firmwareVersion": "1.0", "storageFolder": "mtp", "totalBytes": 1048576, "freeBytes": 0}])");
-  Identity(kMtp, "0x4102_0x1113");
-  Ctx().catalogueSections = {"[0x4102_0x1113]"};
-  Answerer answers;
-  EXPECT_EQ(CheckCatalogue(*host, 1), 0);
-  EXPECT_EQ(answers.texts, std::vector<std::string>{Warning(167, "0X4102_0X1113")});
+  for (const Case& c : cases) {
+    StartWorld(std::string(R"("mtpPlayers": [{"id": "p", "canonicalName": "\\\\?\\usb#vid_4102&pid_)") + c.product +
+               R"(#0001", "name": "P", "modelName": "M", "firmwareVersion": "1.0", "storageFolder": "mtp",
+                  "totalBytes": 1048576, "freeBytes": 0, "faults": [)" + c.faults + "]}]");
+    Identity(kMtp, "0x4102_0x1113");
+    Ctx().catalogueSections = {"[0x4102_0x1113]"};
+    Answerer answers;
+    EXPECT_EQ(CheckCatalogue(*host, 1), 0) << c.what;
+    EXPECT_EQ(answers.texts, std::vector<std::string>{Warning(167, "0X4102_0X1113")}) << c.what;
+  }
 }
 
 TEST_F(DecisionTest, ModeChangesFillVersionsAndAddresses) {
