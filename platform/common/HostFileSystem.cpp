@@ -40,6 +40,17 @@ std::vector<std::string> PartsBelowRoot(const std::string& rest) {
   return parts;
 }
 
+// A ".." part: the path could leave the folder it was built on.
+bool Climbs(const std::string& hostPath) {
+  for (std::size_t start = 0; start <= hostPath.size();) {
+    const auto end = std::min(hostPath.find('/', start), hostPath.size());
+    const std::string part = hostPath.substr(start, end - start);
+    if (part == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::string JoinBelow(std::string folder, const std::vector<std::string>& parts) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   for (const std::string& part : parts) {
@@ -58,7 +69,7 @@ class CHostFileSystem : public IFileSystem {
     if (letter == 0) {   // a host folder with the system's parts appended
       std::string host = systemPath;
       std::replace(host.begin(), host.end(), '\\', '/');
-      return host;
+      return Climbs(host) ? std::string() : host;
     }
     const std::string folder = volumes_.HostFolder(letter);
     if (folder.empty()) return {};

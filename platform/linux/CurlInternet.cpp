@@ -162,6 +162,7 @@ std::size_t CCurlFile::Read(void* out, std::size_t size) {
   }
   if (readPos_ == buffer_.size()) ThrowIfFailed();
   const std::size_t n = std::min(size, buffer_.size() - readPos_);
+  if (n == 0) return 0;   // an empty body has no buffer to copy from
   std::memcpy(out, buffer_.data() + readPos_, n);
   readPos_ += n;
   return n;

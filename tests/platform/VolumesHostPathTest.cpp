@@ -39,8 +39,10 @@ TEST(HostPath, SystemPathsOnTheHost) {
       {"A:\\", ""},
       // host folders with the system's parts appended
       {"/home/u/.cache/Corvan\\head_firmware.inf", "/home/u/.cache/Corvan/head_firmware.inf"},
-      {"/home/u/../u/x", "/home/u/../u/x"},
       {"relative\\x", "relative/x"},
+      // a ".." part would leave the folder the path is anchored to: no host place
+      {"/home/u/../u/x", ""},
+      {"/home/u/.cache/Corvan\\..\\..\\..\\tmp\\x.zip", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(fileSystem->HostPath(c.system), c.host) << c.system;

@@ -45,11 +45,6 @@ std::string Backslashes(std::string path) {
   return path;
 }
 
-bool HasWebScheme(const std::string& address) {
-  const std::string lower = Lower(address.substr(0, 8));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-}
-
 // "1.32-KOR-MT": fields split at "-"; a field that opens with a quote runs to
 // the closing quote. The bytes end at the first NUL, as the player writes them.
 std::vector<std::string> SplitVersionFields(std::string bytes) {
@@ -541,7 +536,7 @@ void CCatalogueDecision::FetchReadmes() {
 
 void CCatalogueDecision::OpenNoticePage() {
   std::string notice;
-  if (Get(section_, "FIRMWARE_NOTICE_WEBPAGE", notice) && HasWebScheme(notice)) platform_.shell->Open(notice);
+  if (Get(section_, "FIRMWARE_NOTICE_WEBPAGE", notice)) OpenWebAddress(*platform_.shell, notice);
 }
 
 void CCatalogueDecision::ReadButtonStates() {

@@ -9,6 +9,7 @@
 #include "shell/Settings.h"
 #include "shell/UpdateContext.h"
 #include "shell/UpdaterHostDlg.h"
+#include "shell/UrlText.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ bool CopyBody(IInternetFile& remote, std::FILE* local) {
 }  // namespace
 
 std::string HeadCatalogueAddress() { return WebServerSetting() + kHeadCataloguePath; }
+
+std::optional<std::string> CacheFileName(const std::string& url) {
+  const std::string name = PercentDecode(url.substr(url.rfind('/') + 1));
+  if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    return std::nullopt;
+  return name;
+}
 
 int DownloadToFile(IInternet& internet, const std::string& url, const std::string& host) {
   std::unique_ptr<IInternetFile> remote;

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "platform/Internet.h"
@@ -18,6 +19,12 @@ std::string HeadCatalogueAddress();
 // Copies the answer for `url` into the host file `hostPath` in 512-byte
 // blocks. 1 when the address could be opened, 0 otherwise; a failed transfer
 // leaves no partial file behind.
+// The cache folder's name for a file fetched from `url` (side files and
+// packages): the address's last path component, decoded; none when that is
+// unusable as a file name ("", ".", "..", a separator or NUL inside), so a
+// server never chooses a place outside the cache folder.
+std::optional<std::string> CacheFileName(const std::string& url);
+
 int DownloadToFile(IInternet& internet, const std::string& url, const std::string& hostPath);
 
 // The head catalogue into the cache folder; sets headCataloguePath on success.

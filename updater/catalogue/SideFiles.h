@@ -25,9 +25,3 @@ void StartSideFileFetch(std::unique_ptr<SideFileRequest> request);
 // The thread's work, on the calling thread.
 void RunSideFileWorker(std::unique_ptr<SideFileRequest> request);
 
-// The local name: the address's last path component, decoded; empty when it
-// is unusable as a file name ("", ".", "..", a separator or NUL inside).
-std::optional<std::string> SideFileName(const std::string& url);
-// True for a file the system would run as a program: by extension, by its
-// first bytes (ELF, "#!") or by an execute bit.
-bool IsProgramFile(const std::string& hostPath);

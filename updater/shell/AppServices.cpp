@@ -7,6 +7,7 @@
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UiPort.h"
+#include "shell/UrlText.h"
 
 namespace fs = std::filesystem;
 
@@ -85,10 +86,22 @@ bool CLauncherExchange::Tick() {
   return true;
 }
 
-bool OpenCatalogueAddress(IShell& shell, const std::string& address) {
+namespace {
+std::string LowerScheme(const std::string& address) {
   std::string lower = address.substr(0, 8);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* scheme : {"http://", "https://", "mailto:"})
+  return lower;
+}
+}  // namespace
+
+bool OpenWebAddress(IShell& shell, const std::string& address) {
+  const std::string lower = LowerScheme(address);
+  for (const char* scheme : {"http://", "https://"})
     if (lower.rfind(scheme, 0) == 0) return shell.Open(address);
   return false;
+}
+
+bool OpenCatalogueAddress(IShell& shell, const std::string& address) {
+  if (LowerScheme(address).rfind("mailto:", 0) == 0) return shell.Open(PlainMailAddress(address));
+  return OpenWebAddress(shell, address);
 }

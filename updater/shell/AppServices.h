@@ -38,5 +38,8 @@ class CLauncherExchange {
   int retries_ = 0;
 };
 
-// Opens an address taken from the catalogue, only when its scheme is http, https or mailto.
+// Opens an address taken from the catalogue, only when its scheme is http, https or mailto
+// (a mail address with its "subject" and "body" fields alone).
 bool OpenCatalogueAddress(IShell& shell, const std::string& address);
+// The same for web pages alone.
+bool OpenWebAddress(IShell& shell, const std::string& address);

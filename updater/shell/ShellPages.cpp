@@ -5,6 +5,7 @@
 
 #include "shell/AppFont.h"
 #include "shell/Messages.h"
+#include "shell/OpenFile.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
@@ -81,7 +82,7 @@ void CCompletionPage::PreparePage() {
   SetFieldText(IDC_FIELD_DEVICE, LoadString(IDS_LABEL_DEVICE) + ctx.modelName);
   SetFieldText(IDC_FIELD_CURRENT, LoadString(IDS_LABEL_CURRENT) + "v" + InstalledVersionText());
   for (const std::string& path : {ctx.postReadmePath.get(), ctx.readmePath.get()})
-    if (!path.empty()) host_.Platform().shell->Open(host_.Platform().fileSystem->HostPath(path));
+    if (!path.empty()) OpenDocument(host_.Platform(), path);
 }
 
 void CCompletionPage::OnCancelRequest() { host_.CloseRequest(); }

@@ -54,7 +54,7 @@ void CInstallPage::PreparePage() {
 int CInstallPage::StartWork() {
   if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
   InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
-                           host_.Platform().CacheFolder(), this};
+                           host_.Platform().CacheFolder(), this, host_.Platform().volumes.get()};
   std::thread([this, services, job = TakeInstallJob(Ctx()), token = host_.WorkerToken()] {
     InstallWorker(job, services, *this);
   }).detach();

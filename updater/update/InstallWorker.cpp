@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "catalogue/InfFile.h"
 #include "device/WmdmClient.h"
 #include "platform/FileSystem.h"
+#include "platform/Volumes.h"
 #include "shell/UpdateContext.h"
 #include "update/FirmwareInfo.h"
 
@@ -24,6 +27,7 @@ constexpr int IDS_CANNOT_COPY = 147;
 constexpr int IDS_NO_UPDATE_INFO = 149;
 constexpr int IDS_ERROR_2005 = 150;
 constexpr int IDS_MTP_INIT_FAILED = 166;
+constexpr int IDS_NO_SPACE = 167;
 
 std::string Backslashes(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -68,6 +72,28 @@ int SendToMtp(CWmdmClient& client, const InstallJob& job, const std::string& sou
     if (client.EnsureFolder(destination.substr(0, slash), 1) < 0) sink.Warn(IDS_CANNOT_CREATE_FOLDER);
   // A file the player did not take ends the install: success would leave the old firmware unnoticed.
   return client.SendFile(source, destination, 1, job.isPmc) < 0 ? IDS_CANNOT_COPY : 0;
+}
+
+std::uint64_t HostFileSize(const std::string& hostPath) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(hostPath, ec);
+  return ec ? 0 : size;
+}
+
+// Whether the player can take the files, less the ones they replace: a
+// package that inflates beyond the room must not fill the player half way.
+bool RoomOnPlayer(const InstallJob& job, const InstallServices& services, const std::string& inf) {
+  if (services.volumes == nullptr || job.drivePath.empty()) return true;
+  const auto space = services.volumes->GetDiskSpace(DriveLetterOf(job.drivePath));
+  if (!space) return true;   // no figure: the copies tell
+  std::uint64_t incoming = 0, replaced = 0;
+  for (const std::string& entry : job.files) {
+    std::string destination;
+    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) continue;
+    incoming += HostFileSize(services.files.HostPath(CacheFile(services, job, entry)));
+    replaced += HostFileSize(services.files.HostPath(WithoutMarkers(Backslashes(job.drivePath + destination))));
+  }
+  return incoming <= replaced || incoming - replaced <= space->freeBytes;
 }
 
 }  // namespace
@@ -147,6 +173,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
 
   const int step = 100 / n;
   const std::string inf = services.files.HostPath(CacheFile(services, job, kFirmwareInfName));
+  if (job.deviceKind == kMassStorage && !RoomOnPlayer(job, services, inf)) return sink.Finish(0, IDS_NO_SPACE);
   std::vector<std::string> legacySources, moved;
   int sum = 0, done = 0;
   for (const std::string& entry : job.files) {

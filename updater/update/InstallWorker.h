@@ -7,6 +7,7 @@
 
 class IFileSystem;
 class IMediaDeviceManager;
+class IVolumes;
 class QObject;
 struct UpdateContext;
 
@@ -48,6 +49,7 @@ struct InstallServices {
   int osKind = 5;
   std::string cacheFolder;                       // system form, no trailing "\"
   QObject* noticeWindow = nullptr;
+  IVolumes* volumes = nullptr;                   // the mass-storage player's free space; null: not checked
 };
 
 // Where a listed file goes, from the package's "firmware.inf".

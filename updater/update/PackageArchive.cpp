@@ -1,7 +1,10 @@
 #include "update/PackageArchive.h"
 
+#include <sys/statvfs.h>
 #include <unzip.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -10,6 +13,7 @@ namespace {
 
 constexpr std::size_t kExtractBlock = 256 * 1024;
 constexpr std::size_t kMaxStoredName = 1024;
+constexpr std::uint64_t kCacheMargin = 32ull << 20;   // what extraction leaves free on the cache disk
 
 struct ZipCloser {
   void operator()(void* zip) const { unzClose(static_cast<unzFile>(zip)); }
@@ -41,16 +45,37 @@ class CurrentMember {
   bool open_;
 };
 
+// Room for `size` more bytes where `target` goes, with a margin left for the system.
+bool RoomFor(const std::string& target, std::uint64_t size) {
+  const auto slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return true;   // no figure: the writes tell
+  const std::uint64_t free = std::uint64_t{fs.f_bavail} * fs.f_frsize;
+  return free >= kCacheMargin && free - kCacheMargin >= size;
+}
+
+// Whole only when exactly the declared bytes came out and their CRC matches:
+// the library checks the CRC only when the declared size was reached.
 bool CopyMember(unzFile zip, const std::string& target, std::vector<char>& block) {
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (!RoomFor(target, info.uncompressed_size)) return false;
   CurrentMember member(zip);
   if (!member.Open()) return false;
   FilePtr out(std::fopen(target.c_str(), "wb"));
   if (!out) return false;
+  std::uint64_t written = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
   int n = 0;
-  while ((n = member.Read(block.data(), static_cast<unsigned>(block.size()))) > 0)
+  while ((n = member.Read(block.data(), static_cast<unsigned>(block.size()))) > 0) {
+    written += static_cast<std::uint64_t>(n);
+    if (written > info.uncompressed_size) return false;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
     if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) return false;
+  }
   const bool closed = std::fclose(out.release()) == 0;
-  return n == 0 && member.Close() && closed;
+  return n == 0 && written == info.uncompressed_size && crc == info.crc && member.Close() && closed;
 }
 
 std::string StoredName(unzFile zip) {
@@ -79,6 +104,7 @@ ExtractResult ExtractPackage(const std::string& zipHostPath,
     const std::string bare = BareMemberName(StoredName(handle));
     if (bare.empty()) continue;
     const std::string target = targetFor(bare);
+    if (target.empty()) return ExtractResult::kBadMember;
     std::remove(target.c_str());
     if (!CopyMember(handle, target, block)) {
       std::remove(target.c_str());

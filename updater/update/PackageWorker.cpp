@@ -122,12 +122,6 @@ Transfer CopyBlocks(IInternetFile& remote, std::FILE* local, std::uint64_t lengt
   return Transfer::kDone;
 }
 
-// The name after the URL's last "/"; empty when that names no file.
-std::string LocalName(const std::string& url) {
-  const std::string name = url.substr(url.find_last_of('/') + 1);
-  return name == "." || name == ".." ? std::string() : name;
-}
-
 std::optional<PackageOutcome> Download(PackageJob& job, PackageServices& services, IPackageProgress& progress,
                                        const std::string& url, const std::string& hostPath) {
   try {
@@ -159,7 +153,11 @@ std::string CachePath(const PackageServices& services, const std::string& name) 
 
 PackageOutcome Extract(PackageJob& job, PackageServices& services, const std::string& packageHostPath) {
   job.extractedFileList.clear();
-  const auto target = [&](const std::string& bare) { return services.files.HostPath(CachePath(services, bare)); };
+  const auto target = [&](const std::string& bare) {
+    for (const std::string& side : job.sideFiles)
+      if (SameText(bare, side)) return std::string();   // a package never replaces what was checked
+    return services.files.HostPath(CachePath(services, bare));
+  };
   const ExtractResult result = ExtractPackage(packageHostPath, target, job.extractedFileList);
   for (const std::string& bare : job.extractedFileList)
     if (SameText(bare, "Readme.txt")) job.readmePath = CachePath(services, bare);
@@ -205,9 +203,10 @@ PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackag
     if (auto refused = CheckManualRoom(job, services, LocalSize(package))) return *refused;
     return ExtractAndEvaluate(job, services, package);
   }
-  const std::string name = LocalName(*url);
-  if (name.empty()) return Fail(kWarnPackageInvalid);
-  const std::string package = services.files.HostPath(CachePath(services, name));
+  const auto name = CacheFileName(*url);
+  if (!name) return Fail(kWarnPackageInvalid);   // nothing is fetched or written
+  const std::string package = services.files.HostPath(CachePath(services, *name));
+  if (package.empty()) return Fail(kWarnPackageInvalid);
   if (auto ended = Download(job, services, progress, *url, package)) return *ended;
   return ExtractAndEvaluate(job, services, package);
 }
@@ -229,6 +228,8 @@ PackageJob TakePackageJob(const UpdateContext& ctx) {
   job.burnKeyRequired = ctx.burnKeyRequired;
   job.infSectionName = ctx.infSectionName;
   job.catalogueSections = ctx.catalogueSections;
+  for (const std::string& path : {ctx.postReadmePath.get(), ctx.productPicturePath.get()})
+    if (!path.empty()) job.sideFiles.push_back(path.substr(path.find_last_of("\\/") + 1));
   job.networkAvailable = ctx.networkAvailable;
   job.extractedFileList = ctx.extractedFileList;
   job.installFileList = ctx.installFileList;

@@ -65,6 +65,7 @@ struct PackageJob {
   int burnKeyRequired = 0;
   std::string infSectionName;
   std::vector<std::string> catalogueSections;
+  std::vector<std::string> sideFiles;   // side files already checked (read-me, picture): never overwritten
   // Results
   int networkAvailable = 1;
   std::vector<std::string> extractedFileList;

@@ -10,7 +10,8 @@ class IFileSystem {
   virtual ~IFileSystem() = default;
   // "X:\a\b" (either case, "\" or "/") -> the volume's folder + "/a/b", never
   // above that folder ("..", as the system does at a drive root, stops
-  // there); "" when no volume has the letter. Any other path: "\" -> "/".
+  // there); "" when no volume has the letter. Any other path: "\" -> "/",
+  // and "" when a part is "..", which could leave the folder it was built on.
   virtual std::string HostPath(const std::string& systemPath) = 0;
 
   // The file operations take system paths; false when the path has no host

@@ -94,6 +94,14 @@ TEST_F(DownloadTest, ReplyWithoutLengthIsNotAFile) {
   EXPECT_FALSE(std::filesystem::exists(local));
 }
 
+TEST_F(DownloadTest, EmptyBodyIsAnEmptyFile) {
+  CScriptedServer server;
+  server.SetScript(CScriptedServer::Reply(200, "OK", ""));
+  const std::string local = temp / "empty.inf";
+  EXPECT_EQ(DownloadToFile(*internet, server.Url("/empty.inf"), local), 1);
+  EXPECT_EQ(std::filesystem::file_size(local), 0u);
+}
+
 TEST_F(DownloadTest, StalledServerEndsWithTimeout) {
   CScriptedServer server;
   server.SetScript(CScriptedServer::StallAfterHeaders("slow body", 6000));

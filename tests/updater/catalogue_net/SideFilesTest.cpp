@@ -4,9 +4,11 @@
 
 #include <QTest>
 #include <filesystem>
+#include <thread>
 
 #include "Pages.h"
 #include "TestUtil.h"
+#include "catalogue/CatalogueDownload.h"
 #include "catalogue/SideFiles.h"
 #include "platform/Platform.h"
 #include "shell/UpdaterHostDlg.h"
@@ -90,10 +92,28 @@ TEST_F(SideFilesTest, ProgramsAreNeverOpenedOrKept) {
     testutil::PutDocFile(std::string("prog/") + p.name, p.bytes);
     Fetch(std::string("/prog/") + p.name, kSideReadmeNow);
     Fetch(std::string("/prog/") + p.name, kSideReadmeLater);
-    EXPECT_TRUE(fs::exists(Cache() + "/" + p.name)) << p.name << " stays in the cache folder";
   }
+  EXPECT_TRUE(CacheFiles().empty()) << "a program never stands under a side file's name";
   EXPECT_TRUE(Opened().empty());
   EXPECT_TRUE(host->Context().postReadmePath.empty());
+}
+
+TEST_F(SideFilesTest, TwoFetchesOfOneProgramNeverOpenIt) {
+  testutil::PutDocFile("prog/twice.txt", "#!/bin/sh\n" + std::string(2 << 20, '#'));
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::thread> fetches;
+    for (int i = 0; i < 2; ++i)
+      fetches.emplace_back([&] {
+        auto request = std::make_unique<SideFileRequest>();
+        request->host = host.get();
+        request->url = testutil::NginxUrl("/prog/twice.txt");
+        request->kind = kSideReadmeNow;
+        RunSideFileWorker(std::move(request));
+      });
+    for (auto& fetch : fetches) fetch.join();
+  }
+  EXPECT_TRUE(Opened().empty());
+  EXPECT_TRUE(CacheFiles().empty());
 }
 
 TEST_F(SideFilesTest, AddressWithoutAFileNameWritesAndDeletesNothing) {
@@ -105,23 +125,30 @@ TEST_F(SideFilesTest, AddressWithoutAFileNameWritesAndDeletesNothing) {
   EXPECT_TRUE(host->Context().postReadmePath.empty());
 }
 
-TEST(SideFileName, LastComponentDecoded) {
+// Every file fetched into the cache folder (side files and packages) is named so.
+TEST(CacheFileName, LastComponentDecodedAndNeverAPath) {
   const struct {
     const char* url;
     std::optional<std::string> name;
   } cases[] = {
       {"http://h/images/a20.gif", "a20.gif"},
       {"http://h/readme/a%20b_eng.txt", "a b_eng.txt"},
+      {"http://h/100%", "100%"},
+      {"http://h/get?file=../../x.zip", "x.zip"},
       {"http://h/readme/", std::nullopt},
+      {"http://h", "h"},
+      {"", std::nullopt},
       {"http://h/.", std::nullopt},
       {"http://h/..", std::nullopt},
       {"http://h/%2E%2E", std::nullopt},
       {"http://h/a%2fb", std::nullopt},
       {"http://h/a%5cb", std::nullopt},
       {"http://h/a%00b", std::nullopt},
-      {"http://h/100%", "100%"},
+      {"http://h/..\\..\\..\\tmp\\x.zip", std::nullopt},
+      {"http://h/%2e%2e%5c%2e%2e%5cx.zip", std::nullopt},
+      {"file:///etc/passwd", "passwd"},   // a bare name in the cache folder: what it was opened with is checked apart
   };
-  for (const auto& c : cases) EXPECT_EQ(SideFileName(c.url), c.name) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(CacheFileName(c.url), c.name) << c.url;
 }
 
 TEST_F(SideFilesTest, ThreadedFetchFinishesBeforeTheHostGoes) {

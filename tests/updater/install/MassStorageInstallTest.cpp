@@ -109,6 +109,23 @@ TEST_F(InstallTest, PlayerGoneMidwayEndsInFailure) {
   EXPECT_TRUE(fs::exists(cache / "a.mi4"));
 }
 
+TEST_F(InstallTest, FilesBeyondThePlayersRoomAreRefusedBeforeTheFirstIsWritten) {
+  // 13 free bytes; each file is 13 ("data of a.mi4"), one replaces an older file of 5.
+  Load(R"({"volumes": [{"letter": "E", "folder": "e", "freeBytes": 13}]})");
+  Package("[COPY_FILES]\na.mi4 = \\a.mi4\nb.mi4 = \\b.mi4\n", {"a.mi4", "b.mi4"});
+  ctx.installFileList = {"a.mi4", "b.mi4"};
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "167"}));
+  EXPECT_TRUE(fs::is_empty(OnPlayer("")));
+
+  testutil::WriteFile(OnPlayer("b.mi4"), "older");   // 26 in, 5 freed: 21 still beyond 13
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 0, "167"}));
+  testutil::WriteFile(OnPlayer("b.mi4"), "older firmware");   // 26 in, 14 freed: 12 fit
+  Run();
+  EXPECT_EQ(sink.reports.back(), (Report{"finish", 1, "0"}));
+}
+
 TEST_F(InstallTest, PackageFilesAreFoundInAnyLetterCase) {
   testutil::WriteFile(cache / "FIRMWARE.INF", "[COPY_FILES]\nA20BOOT.MI4 = \\SYSTEM\\a20boot.mi4\n");
   testutil::WriteFile(cache / "A20BOOT.MI4", "boot");

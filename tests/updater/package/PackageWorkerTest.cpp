@@ -150,6 +150,28 @@ TEST_F(PackageWorkerTest, PackageFaultsEndWithTheirMessage) {
   }
 }
 
+TEST_F(PackageWorkerTest, HostileAddressesWriteNothingAnywhere) {
+  // A climb out of the cache folder reaches the test folder's "escape.zip".
+  const std::string hostile[] = {"http://127.0.0.1:1/..\\escape.zip", "http://127.0.0.1:1/..\\..\\..\\escape.zip",
+                                 "http://127.0.0.1:1/%2e%2e%5cescape.zip", "http://127.0.0.1:1/..",
+                                 "http://127.0.0.1:1/a%2f..%2f..%2fescape.zip"};
+  struct Route {
+    int operation, target;
+    std::string UpdateContext::*address;
+  } routes[] = {{0, 0, &UpdateContext::firmwareUrl}, {1, 0, &UpdateContext::crossUrl},
+                {2, 1, &UpdateContext::toMscUrl},    {2, 2, &UpdateContext::toMtpUrl},
+                {2, 3, &UpdateContext::toPfdUrl}};
+  testutil::WriteFile(temp / "escape.zip", "the user's");
+  for (const std::string& url : hostile)
+    for (const Route& r : routes) {
+      ctx.operationKind = r.operation, ctx.targetMode = r.target;
+      ctx.*r.address = url;
+      ExpectOutcome(Run(), 152, true, 0, 0, url);
+      EXPECT_TRUE(fs::is_empty(cache)) << url;
+      EXPECT_EQ(testutil::ReadFile(temp / "escape.zip"), "the user's") << url;
+    }
+}
+
 TEST_F(PackageWorkerTest, DamagedMemberLeavesNoFile) {
   const std::string zip = temp / "damaged.zip";
   ASSERT_TRUE(package_test::WriteZip(zip, {{"firmware.inf", package_test::kFirmwareInf},
@@ -160,6 +182,39 @@ TEST_F(PackageWorkerTest, DamagedMemberLeavesNoFile) {
   ctx.firmwareUrl = testutil::NginxUrl("package/damaged.zip");
   ExpectOutcome(Run(), 152, true, 0, 0);
   EXPECT_FALSE(fs::exists(cache + "/a20sys.mi4"));
+}
+
+TEST_F(PackageWorkerTest, MemberThatIsNotWhatItDeclaresLeavesNoFile) {
+  const std::string data(4000, 's'), twice(8000, 's');
+  const struct {
+    const char* what;
+    std::uint64_t size;
+    std::uint32_t crc;
+  } cases[] = {
+      {"shorter than declared", twice.size(), package_test::Crc(twice)},
+      {"declares 4 GiB", 0xFFFFFFF0ull, package_test::Crc(data)},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    const std::string zip = temp / "lying.zip";
+    fs::remove(zip);
+    ASSERT_TRUE(package_test::WriteLyingZip(zip, "a20sys.mi4", data, c.size, c.crc)) << c.what;
+    testutil::PutDocFile("package/lying.zip", testutil::ReadFile(zip));
+    ctx.firmwareUrl = testutil::NginxUrl("package/lying.zip");
+    ExpectOutcome(Run(), 152, true, 0, 0, c.what);
+    EXPECT_FALSE(fs::exists(cache + "/a20sys.mi4")) << c.what;
+  }
+}
+
+TEST_F(PackageWorkerTest, PackageNeverReplacesACheckedSideFile) {
+  testutil::WriteFile(cache + "/a20_post_eng.txt", "checked text");
+  ctx.postReadmePath = cache + "\\a20_post_eng.txt";
+  Members members = kPackage;
+  members.push_back({"docs/A20_POST_ENG.TXT", "#!/bin/sh\n"});
+  ctx.firmwareUrl = Serve(members);
+  ExpectOutcome(Run(), 152, true, 0, 0);
+  EXPECT_EQ(testutil::ReadFile(cache + "/a20_post_eng.txt"), "checked text");
 }
 
 TEST_F(PackageWorkerTest, RoomChecks) {

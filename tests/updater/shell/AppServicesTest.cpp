@@ -16,6 +16,7 @@
 #include "shell/AppServices.h"
 #include "shell/OsKind.h"
 #include "shell/UiPort.h"
+#include "shell/UrlText.h"
 #include "sim/SimBackends.h"
 
 extern char** environ;
@@ -275,6 +276,20 @@ TEST_F(SimWorldTest, CatalogueAddressesOnlyByWebOrMailScheme) {
   for (const std::string& address : opened) EXPECT_TRUE(OpenCatalogueAddress(*shell, address)) << address;
   for (const std::string& address : refused) EXPECT_FALSE(OpenCatalogueAddress(*shell, address)) << address;
   EXPECT_EQ(shell->Opened(), opened);
+}
+
+TEST(PlainMailAddress, KeepsOnlySubjectAndBody) {
+  const struct {
+    const char* given;
+    const char* opened;
+  } cases[] = {
+      {"mailto:help@corvan.example", "mailto:help@corvan.example"},
+      {"mailto:help@corvan.example?Subject=A20&body=Hello", "mailto:help@corvan.example?Subject=A20&body=Hello"},
+      {"mailto:help@corvan.example?subject=Hi&attach=/home/user/.ssh/id_rsa", "mailto:help@corvan.example?subject=Hi"},
+      {"mailto:help@corvan.example?%61ttach=x&body=y", "mailto:help@corvan.example?body=y"},
+      {"mailto:help@corvan.example?cc=other@example.org&&attachment=x", "mailto:help@corvan.example"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainMailAddress(c.given), c.opened) << c.given;
 }
 
 TEST(WorldSyntaxError, NamesFileAndLine) {

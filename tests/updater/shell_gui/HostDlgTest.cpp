@@ -270,13 +270,19 @@ TEST_F(HostTest, ButtonRowOfTheNewFirmwarePage) {
   EXPECT_EQ(back->text().toStdString(), LoadString(270));
 }
 
-TEST_F(HostTest, CompletionOpensBothReadmes) {
+TEST_F(HostTest, CompletionOpensBothReadmesButNoProgram) {
   auto* shell = dynamic_cast<CSimShell*>(platform.shell.get());
   ASSERT_NE(shell, nullptr);
-  host->Context().postReadmePath = temp / "post_readme.txt";
+  testutil::WriteFile(temp / "post_readme.txt", "thank you");
+  testutil::WriteFile(temp / "readme.txt", "notes");
+  host->Context().postReadmePath = temp.path() + "\\post_readme.txt";   // the system's form, as the record holds it
   host->Context().readmePath = temp / "readme.txt";
   host->ShowPage(Page(IDD_COMPLETION));
   EXPECT_EQ(shell->Opened(), (std::vector<std::string>{temp / "post_readme.txt", temp / "readme.txt"}));
+
+  testutil::WriteFile(temp / "readme.txt", "#!/bin/sh\necho a package's program\n");
+  Page(IDD_COMPLETION)->PreparePage();
+  EXPECT_EQ(shell->Opened().size(), 3u);   // the post read-me again, never the program
 }
 
 TEST_F(HostTest, IncludeFontsBoxSetsTheRecord) {
