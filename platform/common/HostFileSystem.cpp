@@ -119,25 +119,35 @@ bool SyncFolder(const std::string& folder) {
   return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
+// Reads `fd` to its end in blocks, handing each to `onBlock` (false stops it); false on a read error.
+template <class OnBlock>
+bool ReadBlocks(int fd, OnBlock onBlock) {
+  std::vector<unsigned char> buffer(kCopyBlock);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || !onBlock(buffer.data(), static_cast<std::size_t>(got))) return false;
+  }
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t put = ::write(fd, data + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 // Copies to the end of `from`; `crc` is the CRC-32 of the bytes copied.
 bool CopyBytes(int from, int to, uLong& crc) {
   crc = crc32(0L, Z_NULL, 0);
-  std::vector<unsigned char> buffer(kCopyBlock);
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      done += put;
-    }
-  }
+  return ReadBlocks(from, [&](const unsigned char* block, std::size_t n) {
+    crc = crc32(crc, block, static_cast<uInt>(n));
+    return WriteAll(to, block, n);
+  });
 }
 
 // The CRC-32 of what the medium holds: the file's cached pages are dropped
@@ -146,16 +156,11 @@ std::optional<uLong> CrcFromMedium(int fd) {
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
   uLong crc = crc32(0L, Z_NULL, 0);
-  std::vector<unsigned char> buffer(kCopyBlock);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got == 0) return crc;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
-  }
+  const bool read = ReadBlocks(fd, [&](const unsigned char* block, std::size_t n) {
+    crc = crc32(crc, block, static_cast<uInt>(n));
+    return true;
+  });
+  return read ? std::optional<uLong>(crc) : std::nullopt;
 }
 
 // ".hidden" lists one name a line.

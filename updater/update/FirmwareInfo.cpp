@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/InfFile.h"
+#include "catalogue/VersionRules.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ bool AnyContains(const std::vector<std::string>& names, const std::string& piece
 }  // namespace
 
 std::string ExtractedName(const std::vector<std::string>& extracted, const std::string& name) {
-  const std::string wanted = Lower(name);
   for (const std::string& stored : extracted)
-    if (Lower(stored) == wanted) return stored;
+    if (SameText(stored, name)) return stored;
   return name;
 }
 

@@ -189,7 +189,7 @@ int CInstallPage::LegacyDirectProgress(std::uint32_t fileSize, std::uint32_t sen
 int CInstallPage::InstallLegacyDirect() {
   const InstallJob job = TakeInstallJob(Ctx());
   IFileSystem& files = *host_.Platform().fileSystem;
-  const InstallServices services{files, nullptr, host_.OsKind(), host_.Platform().CacheFolder(), this};
+  const std::string cache = host_.Platform().CacheFolder();
   const int n = static_cast<int>(job.files.size());
   CPercentBar* bar = Bar();
   const auto resetBar = [bar](int maximum) {
@@ -207,7 +207,7 @@ int CInstallPage::InstallLegacyDirect() {
   };
   resetBar(n);
   if (n == 0) return fail(IDS_ERROR_2005);
-  const std::string inf = files.HostPath(CacheFile(services, job, kFirmwareInfName));
+  const std::string inf = files.HostPath(CacheFile(cache, job, kFirmwareInfName));
   for (const std::string& entry : job.files) {
     std::string destination;
     if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) return fail(IDS_NO_UPDATE_INFO);
@@ -217,7 +217,7 @@ int CInstallPage::InstallLegacyDirect() {
     const auto pump = [] { QCoreApplication::processEvents(); };
     // A file the player did not take ends on the failure page.
     if (bulk_ == nullptr ||
-        bulk_->UploadToBulkPlayer(files.HostPath(CacheFile(services, job, entry)), LegacyDirectProgress, &guard,
+        bulk_->UploadToBulkPlayer(files.HostPath(CacheFile(cache, job, entry)), LegacyDirectProgress, &guard,
                                   pump) != 1)
       return fail(0);
   }

@@ -90,7 +90,7 @@ bool RoomOnPlayer(const InstallJob& job, const InstallServices& services, const 
   for (const std::string& entry : job.files) {
     std::string destination;
     if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) continue;
-    incoming += HostFileSize(services.files.HostPath(CacheFile(services, job, entry)));
+    incoming += HostFileSize(services.files.HostPath(CacheFile(services.cacheFolder, job, entry)));
     replaced += HostFileSize(services.files.HostPath(WithoutMarkers(Backslashes(job.drivePath + destination))));
   }
   return incoming <= replaced || incoming - replaced <= space->freeBytes;
@@ -127,8 +127,8 @@ InstallJob TakeInstallJob(UpdateContext& ctx) {
           ctx.isPmc,      ctx.catalogueSections};
 }
 
-std::string CacheFile(const InstallServices& services, const InstallJob& job, const std::string& name) {
-  return Backslashes(services.cacheFolder + "\\" + ExtractedName(job.extracted, name));
+std::string CacheFile(const std::string& cacheFolder, const InstallJob& job, const std::string& name) {
+  return Backslashes(cacheFolder + "\\" + ExtractedName(job.extracted, name));
 }
 
 Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
@@ -172,7 +172,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
   if (!IsPlayerKind(job.deviceKind)) return sink.Finish(0, IDS_CANNOT_COPY);
 
   const int step = 100 / n;
-  const std::string inf = services.files.HostPath(CacheFile(services, job, kFirmwareInfName));
+  const std::string inf = services.files.HostPath(CacheFile(services.cacheFolder, job, kFirmwareInfName));
   if (job.deviceKind == kMassStorage && !RoomOnPlayer(job, services, inf)) return sink.Finish(0, IDS_NO_SPACE);
   std::vector<std::string> legacySources, moved;
   int sum = 0, done = 0;
@@ -183,7 +183,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
     if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO);
     if (job.deviceKind == kMassStorage) destination = job.drivePath + destination;
     destination = Backslashes(destination);
-    const std::string source = CacheFile(services, job, entry);
+    const std::string source = CacheFile(services.cacheFolder, job, entry);
 
     if (job.deviceKind == kLegacyPlayer) {
       legacySources.push_back(services.files.HostPath(source));   // the device layers read host files

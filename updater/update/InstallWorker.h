@@ -56,7 +56,7 @@ struct InstallServices {
 enum class Destination { Found, Unreadable, Missing };
 const char* FileSetSection(const UpdateContext& ctx);
 // The cache folder's copy of a package file, as it was extracted.
-std::string CacheFile(const InstallServices& services, const InstallJob& job, const std::string& name);
+std::string CacheFile(const std::string& cacheFolder, const InstallJob& job, const std::string& name);
 Destination LookUpDestination(const std::string& infHostPath, const std::string& section, const std::string& name,
                               std::string& destination);
 
