@@ -1,7 +1,7 @@
 #include "Pages.h"
 
 #include "device/ConnectPage.h"
-#include "device/Recognition.h"
+#include "device/RecognitionHost.h"
 #include "shell/Messages.h"
 #include "shell/ShellPages.h"
 #include "update/ModePages.h"

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "Pages.h"
-#include "catalogue/CatalogueDecision.h"
-#include "catalogue/CatalogueDownload.h"
+#include "catalogue/CatalogueHost.h"
 #include "device/BulkPlayer.h"
 #include "device/DeviceNotices.h"
 #include "device/LegacyPlayer.h"
@@ -34,8 +33,8 @@ int main(int argc, char** argv) {
     UpdateContext& ctx = host.Context();
     ctx.mtpAccess = std::make_shared<CWmdmClient>(*platform.mediaDevices, host.OsKind());
     ctx.legacyDevice = std::make_shared<CLegacyPlayer>([&bulk] { return bulk.GetBulkPlayerVariant(); });
-    host.fetchHeadCatalogue = FetchAndListCatalogue;
-    host.checkCatalogue = CheckCatalogue;
+    host.fetchHeadCatalogue = [](CUpdaterHostDlg& h) { FetchAndListCatalogue(h); };
+    host.checkCatalogue = [](CUpdaterHostDlg& h, bool userRequest) { return CheckCatalogue(h, userRequest); };
     WireRecognition(host, bulk, app.legacyDirectMode);
     if (platform.deviceChanges) new CDeviceNotices(host, *platform.deviceChanges);   // a child of the host
     InstallDemoHooks(host);

@@ -67,6 +67,6 @@ int main(int argc, char** argv) {
   steps.show();
   Save(steps, "window-134-k50-steps");
   SaveMessageBox(host, IDS_CANCEL_QUESTION, IDS_CANCEL_CAPTION, true, "box-cancel-question");
-  SaveMessageBox(host, IDS_TV_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
+  SaveMessageBox(host, IDS_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
   return 0;
 }

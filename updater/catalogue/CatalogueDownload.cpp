@@ -8,7 +8,6 @@
 #include "platform/Platform.h"
 #include "shell/Settings.h"
 #include "shell/UpdateContext.h"
-#include "shell/UpdaterHostDlg.h"
 #include "shell/UrlText.h"
 
 namespace {
@@ -77,7 +76,6 @@ void ReadCatalogueSections(IFileSystem& files, UpdateContext& ctx) {
   }
 }
 
-void FetchAndListCatalogue(CUpdaterHostDlg& host) {
-  if (FetchHeadCatalogue(host.Platform(), host.Context()) == 1)
-    ReadCatalogueSections(*host.Platform().fileSystem, host.Context());
+void FetchAndListCatalogue(PlatformContext& platform, UpdateContext& ctx) {
+  if (FetchHeadCatalogue(platform, ctx) == 1) ReadCatalogueSections(*platform.fileSystem, ctx);
 }

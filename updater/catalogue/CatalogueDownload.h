@@ -4,7 +4,6 @@
 
 #include "platform/Internet.h"
 
-class CUpdaterHostDlg;
 class IFileSystem;
 struct PlatformContext;
 struct UpdateContext;
@@ -32,4 +31,4 @@ int FetchHeadCatalogue(PlatformContext& platform, UpdateContext& ctx);
 // Appends every "[...]" line of the local head catalogue to catalogueSections.
 void ReadCatalogueSections(IFileSystem& files, UpdateContext& ctx);
 // Both, as the host's start and recognition do them.
-void FetchAndListCatalogue(CUpdaterHostDlg& host);
+void FetchAndListCatalogue(PlatformContext& platform, UpdateContext& ctx);

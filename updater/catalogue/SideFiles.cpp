@@ -4,41 +4,19 @@
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
+#include "catalogue/CatalogueDecision.h"
 #include "catalogue/CatalogueDownload.h"
 #include "platform/Platform.h"
 #include "shell/OpenFile.h"
-#include "shell/UpdaterHostDlg.h"
+#include "shell/UpdateContext.h"
 
-namespace {
-
-void HandOn(CUpdaterHostDlg& host, int kind, const std::string& localPath) {
-  UpdateContext& ctx = host.Context();
-  ctx.pictureAnimating = 1;
-  if (kind == kSidePicture) {
-    ctx.productPicturePath = localPath;   // the picture is only ever decoded, never run
-  } else if (kind == kSideReadmeNow || kind == kSideExpiryReadme) {
-    OpenDocument(host.Platform(), localPath);
-  } else if (kind == kSideReadmeLater) {
-    ctx.postReadmePath = localPath;
-  }
-  ctx.pictureAnimating = 0;
-  host.RepaintCurrentPage();
-}
-
-}  // namespace
-
-void RunSideFileWorker(std::unique_ptr<SideFileRequest> request) {
-  CUpdaterHostDlg& host = *request->host;
-  const std::string url = request->url;
-  const int kind = request->kind;
-  request.reset();
+std::optional<std::string> FetchSideFile(PlatformContext& platform, const std::string& url) {
   const auto name = CacheFileName(url);
-  if (!name) return;
-  const std::string local = host.Platform().CacheFolder() + "\\" + *name;
-  const std::string hostPath = host.Platform().fileSystem->HostPath(local);
-  if (hostPath.empty()) return;
+  if (!name) return std::nullopt;
+  const std::string local = platform.CacheFolder() + "\\" + *name;
+  const std::string hostPath = platform.fileSystem->HostPath(local);
+  if (hostPath.empty()) return std::nullopt;
   // Each fetch has its own file until it was checked: a second fetch of the
   // same address never changes what this one checked and hands on.
   static std::atomic<unsigned> fetches{0};
@@ -46,17 +24,44 @@ void RunSideFileWorker(std::unique_ptr<SideFileRequest> request) {
   const auto slash = hostPath.rfind('/') + 1;
   const std::string part = hostPath.substr(0, slash) + ".fetch" + std::to_string(::getpid()) + "-" +
                            std::to_string(++fetches) + "-" + hostPath.substr(slash);
-  if (DownloadToFile(*host.Platform().internet, url, part) != 1) return;
+  if (DownloadToFile(*platform.internet, url, part) != 1) return std::nullopt;
   if (IsProgramFile(part) || std::rename(part.c_str(), hostPath.c_str()) != 0) {
     std::remove(part.c_str());   // a program never stands under a side file's name
-    return;
+    return std::nullopt;
   }
-  HandOn(host, kind, local);
+  return local;
 }
 
-void StartSideFileFetch(std::unique_ptr<SideFileRequest> request) {
-  auto token = request->host->WorkerToken();
-  std::thread([request = std::move(request), token = std::move(token)]() mutable {
-    RunSideFileWorker(std::move(request));
-  }).detach();
+void HandOnSideFile(PlatformContext& platform, UpdateContext& ctx, int kind, const std::string& localPath) {
+  ctx.pictureAnimating = 1;
+  if (kind == kSidePicture) {
+    ctx.productPicturePath = localPath;   // the picture is only ever decoded, never run
+  } else if (kind == kSideReadmeNow || kind == kSideExpiryReadme) {
+    OpenDocument(platform, localPath);
+  } else if (kind == kSideReadmeLater) {
+    ctx.postReadmePath = localPath;
+  }
+  ctx.pictureAnimating = 0;
+}
+
+void CSideFileFetcher::Run(const SideFileFetch& request) {
+  const auto local = FetchSideFile(platform_, request.url);
+  if (!local) return;
+  HandOnSideFile(platform_, ctx_, request.kind, *local);
+  if (changed_) changed_();
+}
+
+void CSideFileFetcher::Start(const SideFileFetch& request) {
+  std::lock_guard lock(mutex_);
+  workers_.remove_if([](const CWorkerThread& w) { return w.Finished(); });
+  workers_.emplace_back().Start([this, request](CWorkerThread&) { Run(request); });
+}
+
+void CSideFileFetcher::StopAll() {
+  std::list<CWorkerThread> running;
+  {
+    std::lock_guard lock(mutex_);
+    running.splice(running.end(), workers_);
+  }
+  running.clear();   // each joins
 }

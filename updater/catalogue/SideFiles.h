@@ -1,9 +1,15 @@
 #pragma once
-#include <memory>
+#include <functional>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 
-class CUpdaterHostDlg;
+#include "shell/WorkerThread.h"
+
+struct PlatformContext;
+struct SideFileFetch;
+struct UpdateContext;
 
 // What a side file is for.
 enum SideFileKind : int {
@@ -13,15 +19,32 @@ enum SideFileKind : int {
   kSideExpiryReadme = 4,    // EXPIRE_README: opened at once
 };
 
-struct SideFileRequest {
-  CUpdaterHostDlg* host = nullptr;
-  std::string url;
-  int kind = 0;
-  std::string section;   // informational ("ENV" for the expiry read-me)
+// Fetches `url` into the cache folder under its bare name; the file's path in
+// the system's form once it arrived and was checked (never a program), else none.
+std::optional<std::string> FetchSideFile(PlatformContext& platform, const std::string& url);
+// Hands a fetched file on: the picture and the later read-me into the record, the others opened.
+void HandOnSideFile(PlatformContext& platform, UpdateContext& ctx, int kind, const std::string& localPath);
+
+// The side files of one wizard run, each fetched on a worker of its own;
+// the fetcher joins them all before it goes.
+class CSideFileFetcher {
+ public:
+  // `changed` runs on the worker after a file was handed on (the page repaints).
+  CSideFileFetcher(PlatformContext& platform, UpdateContext& ctx, std::function<void()> changed = {})
+      : platform_(platform), ctx_(ctx), changed_(std::move(changed)) {}
+  ~CSideFileFetcher() { StopAll(); }
+  CSideFileFetcher(const CSideFileFetcher&) = delete;
+  CSideFileFetcher& operator=(const CSideFileFetcher&) = delete;
+
+  void Start(const SideFileFetch& request);
+  // The whole fetch and hand-on on the calling thread.
+  void Run(const SideFileFetch& request);
+  void StopAll();
+
+ private:
+  PlatformContext& platform_;
+  UpdateContext& ctx_;
+  std::function<void()> changed_;
+  std::mutex mutex_;
+  std::list<CWorkerThread> workers_;
 };
-
-// Fetches the file on a detached thread of its own and hands it on.
-void StartSideFileFetch(std::unique_ptr<SideFileRequest> request);
-// The thread's work, on the calling thread.
-void RunSideFileWorker(std::unique_ptr<SideFileRequest> request);
-

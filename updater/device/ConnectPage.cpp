@@ -55,7 +55,7 @@ void CConnectPage::InitDialog() {
   if (!services_) return;
   UpdateContext& ctx = Ctx();
   if (host_.OsKind() == WinXP && ctx.mtpAccess) {
-    ctx.mtpAccess->SetNoticeWindow(this);
+    ctx.mtpAccess->SetNoticeTarget(PostsTo(this));
     ctx.mtpReady = ctx.mtpAccess->Connect() && ctx.mtpAccess->RegisterNotices() ? 1 : 0;
   }
   std::string product;

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "device/Recognition.h"
+#include "device/RecognitionHost.h"
 #include "shell/WizardPage.h"
 
 // Page 104: asks for the player to be connected, and follows the device

@@ -1,6 +1,5 @@
 #include "device/Recognition.h"
 
-#include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -19,9 +18,8 @@
 #include "shell/AppServices.h"
 #include "shell/Messages.h"
 #include "shell/OsKind.h"
-#include "shell/ShellPages.h"
-#include "shell/UpdaterHostDlg.h"
-#include "shell/WizardPage.h"
+#include "platform/Platform.h"
+#include "shell/UpdateContext.h"
 
 namespace {
 
@@ -50,12 +48,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 // The INQUIRY vendor and product of a drive root; both empty when the inquiry fails.
-void InquireDrive(CUpdaterHostDlg& host, const std::string& root, std::string& vendor, std::string& product) {
+void InquireDrive(RecognitionPorts& ports, const std::string& root, std::string& vendor, std::string& product) {
   std::array<char, kInquiryVendorRoom> v{};
   std::array<char, kInquiryProductRoom> p{};
   std::array<char, kInquiryVendorAreaRoom> area{};
-  PlatformContext& platform = host.Platform();
-  const int os = host.OsKind();
+  PlatformContext& platform = ports.platform;
+  const int os = ports.osKind;
   if (os == WinNT4 || os == Win2000 || os == WinXP)
     CScsiPassThrough(*platform.volumes).InquireDrive(root, v, p, area);
   else if (platform.aspi && platform.dosIoctl)
@@ -64,12 +62,12 @@ void InquireDrive(CUpdaterHostDlg& host, const std::string& root, std::string& v
   product.assign(p.data(), strnlen(p.data(), p.size()));
 }
 
-std::optional<MakerDrive> ScanMakerDrives(CUpdaterHostDlg& host) {
-  IVolumes& volumes = *host.Platform().volumes;
+std::optional<MakerDrive> ScanMakerDrives(RecognitionPorts& ports) {
+  IVolumes& volumes = *ports.platform.volumes;
   for (char letter = kFirstDriveLetter; letter <= kLastDriveLetter; ++letter) {
     if (volumes.GetDriveType(letter) != DRIVE_REMOVABLE) continue;
     std::string vendor, product;
-    InquireDrive(host, DriveRoot(letter), vendor, product);
+    InquireDrive(ports, DriveRoot(letter), vendor, product);
     vendor = Trim(vendor);
     if (IsMakerVendor(vendor)) return MakerDrive{letter, vendor, Trim(product)};
   }
@@ -89,14 +87,13 @@ void SetLegacyIdentity(UpdateContext& ctx, const std::string& model, const std::
   ctx.batteryLevel = battery;
 }
 
-bool TvAppConflict(CUpdaterHostDlg& host) { return CheckConflictingTvApp(*host.Platform().mutexes, host.Ui()) != 0; }
+bool TvAppConflict(RecognitionPorts& ports) { return CheckConflictingTvApp(*ports.platform.mutexes, ports.ui) != 0; }
 
 std::string TextOf(const char* buffer, std::size_t room) { return std::string(buffer, strnlen(buffer, room)); }
 
 // Step 3 and 4: an MTP player on the XP family with the device manager ready.
-bool RecogniseMtpPlayer(CUpdaterHostDlg& host) {
-  UpdateContext& ctx = host.Context();
-  if (host.OsKind() != WinXP || ctx.mtpReady != 1 || !ctx.mtpAccess) return false;
+bool RecogniseMtpPlayer(RecognitionPorts& ports, UpdateContext& ctx) {
+  if (ports.osKind != WinXP || ctx.mtpReady != 1 || !ctx.mtpAccess) return false;
   std::string canonical, model, versionNumber, firmwareText, detail, vendorId, productId;
   std::int32_t dash = 0;
   if (ctx.mtpAccess->FindPlayer(canonical, model, versionNumber, firmwareText, detail, dash,
@@ -116,8 +113,7 @@ bool RecogniseMtpPlayer(CUpdaterHostDlg& host) {
 }
 
 // Step 5.2: a legacy player through its driver. False when the TV application is in the way.
-bool RecogniseDriverPlayer(CRecognitionServices& s) {
-  UpdateContext& ctx = s.host.Context();
+bool RecogniseDriverPlayer(RecognitionPorts& s, UpdateContext& ctx) {
   s.legacyDirectMode = 0;
   std::uint8_t name[kNameRoom] = {};
   std::uint32_t length = 0;
@@ -130,7 +126,7 @@ bool RecogniseDriverPlayer(CRecognitionServices& s) {
   }
   std::string model = TextOf(reinterpret_cast<const char*>(name), std::min<std::size_t>(length, kNameRoom));
   if (model == kTvPlayerModel) {
-    if (TvAppConflict(s.host)) return false;
+    if (TvAppConflict(s)) return false;
     model = kTvPlayerPlusModel;
   }
   SetLegacyIdentity(ctx, model, version, battery);
@@ -138,31 +134,14 @@ bool RecogniseDriverPlayer(CRecognitionServices& s) {
 }
 
 // Step 5.3: a legacy player straight through its bulk pipes.
-void RecogniseBulkPlayer(CRecognitionServices& s) {
+void RecogniseBulkPlayer(RecognitionPorts& s, UpdateContext& ctx) {
   s.legacyDirectMode = 1;
   char name[kNameRoom] = {}, version[kNameRoom] = {};
   s.bulk.GetBulkPlayerName(name, sizeof name);
   s.bulk.GetBulkPlayerVersion(version, sizeof version);
   std::string text = TextOf(version, sizeof version);
   text.erase(0, text.find_first_not_of('v'));
-  SetLegacyIdentity(s.host.Context(), TextOf(name, sizeof name), text, s.bulk.GetBulkPlayerVariant());
-}
-
-// Step 7: the K50 connection steps, owned by the connect page; shown once at a time.
-void ShowK50Steps(CUpdaterHostDlg& host) {
-  QWidget* owner = host.Page(IDD_CONNECT);
-  if (!owner) owner = host.GetCurrentPage();
-  if (owner)
-    for (QObject* child : owner->children())
-      if (child->objectName() == "dialog134" && static_cast<QWidget*>(child)->isVisible()) return;
-  {
-    CK50StepsDlg steps(owner);
-    steps.exec();
-  }
-  if (CWizardPage* cancelled = host.Page(IDD_CANCELLED))
-    host.ShowPage(cancelled);
-  else
-    host.CloseRequest();
+  SetLegacyIdentity(ctx, TextOf(name, sizeof name), text, s.bulk.GetBulkPlayerVariant());
 }
 
 }  // namespace
@@ -178,19 +157,18 @@ bool IsK50InMtpMode(const std::string& deviceKey) {
   return false;
 }
 
-int FindPlayerDrive(CRecognitionServices& s, std::string& product) {
-  const auto drive = ScanMakerDrives(s.host);
+int FindPlayerDrive(RecognitionPorts& ports, UpdateContext& ctx, std::string& product) {
+  const auto drive = ScanMakerDrives(ports);
   if (!drive) return 0;
-  SetDrivePath(s.host.Context(), drive->letter);
+  SetDrivePath(ctx, drive->letter);
   product = drive->product;
   return 1;
 }
 
-void IdentifyDrivePlayer(CRecognitionServices& s) {
+void IdentifyDrivePlayer(RecognitionPorts& ports, UpdateContext& ctx) {
   // The drive may have gone since FindPlayerDrive: an empty key must not pass for a player.
-  const auto drive = ScanMakerDrives(s.host);
+  const auto drive = ScanMakerDrives(ports);
   if (!drive) return;
-  UpdateContext& ctx = s.host.Context();
   SetDrivePath(ctx, drive->letter);
   ctx.ResetCatalogueState();
   ctx.devicePresent = 1;
@@ -200,41 +178,25 @@ void IdentifyDrivePlayer(CRecognitionServices& s) {
   ctx.identified = 1;
 }
 
-void RecognisePlayer(CRecognitionServices& s) {
-  CUpdaterHostDlg& host = s.host;
-  UpdateContext& ctx = host.Context();
-  if (ctx.catalogueSections.empty() && host.fetchHeadCatalogue) host.fetchHeadCatalogue(host);
+RecognitionResult IdentifyPlayer(RecognitionPorts& ports, UpdateContext& ctx) {
   ctx.OnRecognitionStart();
   // A player recognised before must not stay identified when it is gone now.
   ctx.identified = 0;
-
-  if (!RecogniseMtpPlayer(host)) {
+  if (!RecogniseMtpPlayer(ports, ctx)) {
     std::string product;
-    if (FindPlayerDrive(s, product) == 1) IdentifyDrivePlayer(s);
+    if (FindPlayerDrive(ports, ctx, product) == 1) IdentifyDrivePlayer(ports, ctx);
     bool goOn = true;
     if (OpenLegacyDevice() == 1)
-      goOn = RecogniseDriverPlayer(s);
-    else if (s.bulk.IsBulkPlayerPresent() == 1) {
-      if (TvAppConflict(host))
+      goOn = RecogniseDriverPlayer(ports, ctx);
+    else if (ports.bulk.IsBulkPlayerPresent() == 1) {
+      if (TvAppConflict(ports))
         goOn = false;
       else
-        RecogniseBulkPlayer(s);
+        RecogniseBulkPlayer(ports, ctx);
     }
     std::error_code ec;
     if (const std::string trace = OvxTraceFile(); !trace.empty()) std::filesystem::remove(trace, ec);
-    if (!goOn) return;   // the TV application holds the player: the updater is closing
+    if (!goOn) return RecognitionResult::Closing;
   }
-
-  if (ctx.identified == 0) return;
-  if (IsK50InMtpMode(ctx.deviceKey)) ShowK50Steps(host);
-
-  const int found = host.checkCatalogue ? host.checkCatalogue(host, false) : 0;
-  if (found == 1) {
-    if (CWizardPage* page = host.Page(IDD_FOUND_DEVICE))
-      if (QPushButton* next = page->Button(IDC_NEXT)) next->setEnabled(true);
-    host.SetDeviceMatched(1);
-  } else {
-    host.ResetAfterCatalogueFailure();
-    host.ShowPage(host.Page(IDD_WELCOME));
-  }
+  return ctx.identified == 1 ? RecognitionResult::Found : RecognitionResult::NotFound;
 }

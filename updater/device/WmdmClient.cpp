@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "device/MtpText.h"
-#include "device/WmdmNoticeSink.h"
 #include "shell/OsKind.h"
 
 namespace {
@@ -39,8 +38,6 @@ CWmdmClient::~CWmdmClient() {
   if (adviseCookie_ != -1) devices_.Unadvise(adviseCookie_);
 }
 
-void CWmdmClient::SetNoticeWindow(QObject* window) { noticeWindow_ = window; }
-
 bool CWmdmClient::Connect() {
   deviceManager_ = devices_.Connect();
   return deviceManager_;
@@ -49,7 +46,7 @@ bool CWmdmClient::Connect() {
 bool CWmdmClient::RegisterNotices() {
   if (adviseCookie_ != -1) devices_.Unadvise(adviseCookie_);
   adviseCookie_ = -1;
-  noticeSink_ = std::make_shared<CWmdmNoticeSink>(noticeWindow_.data());
+  noticeSink_ = std::make_shared<CWmdmNoticeSink>(noticeTarget_);
   // A sink that cannot be advised is not reported: the caller only learns of a sink that was not made.
   if (deviceManager_)
     if (auto cookie = devices_.Advise(noticeSink_)) adviseCookie_ = *cookie;

@@ -1,14 +1,12 @@
 #pragma once
-#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device/WmdmNoticeSink.h"
 #include "platform/MediaDevices.h"
 
-class QObject;
-class CWmdmNoticeSink;
 
 // The updater's one way to MTP players: connects to the media device manager,
 // finds the player among its devices, reports and formats its storage, makes
@@ -21,7 +19,7 @@ class CWmdmClient {
   CWmdmClient(const CWmdmClient&) = delete;
   CWmdmClient& operator=(const CWmdmClient&) = delete;
 
-  void SetNoticeWindow(QObject* window);
+  void SetNoticeTarget(NoticePoster post) { noticeTarget_ = std::move(post); }
   bool Connect();
   bool RegisterNotices();
   void UnregisterNotices();   // also lets go of the device manager
@@ -58,5 +56,5 @@ class CWmdmClient {
   std::shared_ptr<IMediaDevice> currentDevice_;
   std::shared_ptr<CWmdmNoticeSink> noticeSink_;
   std::int32_t adviseCookie_ = -1;
-  QPointer<QObject> noticeWindow_;
+  NoticePoster noticeTarget_;
 };

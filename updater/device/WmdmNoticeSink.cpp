@@ -3,13 +3,10 @@
 #include <iterator>
 
 #include "shell/Messages.h"
-#include "shell/WizardEvent.h"
-
-CWmdmNoticeSink::CWmdmNoticeSink(QObject* window) : window_(window) {}
 
 HResult CWmdmNoticeSink::WMDMMessage(std::uint32_t messageType, const std::string&) {
   static constexpr unsigned kMessages[] = {UM_PLAYER_ARRIVED, UM_PLAYER_REMOVED, UM_MEDIA_ARRIVED,
                                            UM_MEDIA_REMOVED};
-  if (messageType < std::size(kMessages)) PostWizardMessage(window_.data(), kMessages[messageType], 0, 0);
+  if (messageType < std::size(kMessages) && post_) post_(kMessages[messageType]);
   return mdm::S_OK;
 }

@@ -1,18 +1,17 @@
 #pragma once
-#include <QPointer>
+#include <functional>
 
 #include "platform/MediaDevices.h"
 
-class QObject;
+// Where a notice goes: the wizard's message number, both parameters 0.
+using NoticePoster = std::function<void(unsigned message)>;
 
-// Turns the device manager's notices into the wizard's messages 0x464..0x467,
-// posted to the notice window with both parameters 0.
+// Turns the device manager's notices into the wizard's messages 0x464..0x467.
 class CWmdmNoticeSink : public IMediaNoticeSink {
  public:
-  explicit CWmdmNoticeSink(QObject* window);
+  explicit CWmdmNoticeSink(NoticePoster post) : post_(std::move(post)) {}
   HResult WMDMMessage(std::uint32_t messageType, const std::string& deviceName) override;
 
  private:
-  // Notices come from the backend's thread; a window closed meanwhile gets nothing.
-  QPointer<QObject> window_;
+  NoticePoster post_;
 };

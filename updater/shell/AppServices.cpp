@@ -54,7 +54,7 @@ std::string GetUpdaterTitle(IFileVersion& files, int withName) {
 
 int CheckConflictingTvApp(INamedMutexes& mutexes, IUiPort& ui) {
   if (auto mutex = mutexes.Create(kTvAppMutex, true); !mutex || !mutex->AlreadyExisted()) return 0;
-  ui.MessageBox(FormatThrice(LoadString(IDS_TV_APP_RUNNING), kTvAppName), "", MB_OK | MB_ICONWARNING);
+  ui.MessageBox(FormatThrice(LoadString(IDS_APP_RUNNING), kTvAppName), "", MB_OK | MB_ICONWARNING);
   ui.CloseHost();
   return 1;
 }

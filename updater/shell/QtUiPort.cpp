@@ -3,7 +3,9 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "catalogue/RegionDialogs.h"
 #include "platform/HostFolders.h"
+#include "shell/Messages.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
@@ -54,3 +56,17 @@ void CQtUiPort::PostToPage(int dialogId, unsigned message, std::uintptr_t wParam
 }
 
 void CQtUiPort::CloseHost() { host_.CloseRequest(); }
+
+std::string CQtUiPort::AskRegion(int dialogId) {
+  std::string answer;
+  RunOnUiThread([&] {
+    if (dialogId != IDD_K50_REGION) {
+      answer = AskJ40Region(host_.GetCurrentPage());
+      return;
+    }
+    // Owned by the connect page, which closes it when it is hidden.
+    QWidget* owner = host_.Page(IDD_CONNECT);
+    answer = AskK50Region(owner ? owner : host_.GetCurrentPage());
+  });
+  return answer;
+}

@@ -13,6 +13,7 @@ class CQtUiPort : public IUiPort {
   bool ShowPage(int dialogId) override;
   void PostToPage(int dialogId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   void CloseHost() override;
+  std::string AskRegion(int dialogId) override;
 
  private:
   CUpdaterHostDlg& host_;

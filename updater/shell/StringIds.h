@@ -1,5 +1,5 @@
 #pragma once
-// String-table ids used by the shell.
+// String-table ids used in the code: the one place for each.
 enum StringId : int {
   IDS_ABOUT_MENU = 101,
   IDS_WELCOME_TITLE = 103,
@@ -9,6 +9,20 @@ enum StringId : int {
   IDS_COMPLETION_NOTE = 127,
   IDS_CANCELLED_TITLE = 133,
   IDS_WARNING_CAPTION = 139,
+  IDS_CHECK_NETWORK = 138,
+  IDS_CANNOT_CREATE_FOLDER = 145,
+  IDS_CANNOT_COPY = 147,
+  IDS_NO_UPDATE_INFO = 148,          // in the catalogue or the package's INF file
+  IDS_NO_UPDATE_INFO_FILES = 149,    // in the uncompressed files
+  IDS_ERROR_2005 = 150,
+  IDS_PACKAGE_INVALID = 152,
+  IDS_ERROR_2007 = 153,
+  IDS_DOWNLOAD_FAILED = 160,
+  IDS_FORMAT_FAILED = 161,
+  IDS_NOT_SUPPORTED = 162,
+  IDS_MTP_INIT_FAILED = 166,
+  IDS_NO_SPACE = 167,
+  IDS_NETWORK = 169,
   IDS_LABEL_DEVICE = 141,
   IDS_LABEL_CURRENT = 142,
   IDS_LABEL_NEW = 143,
@@ -35,7 +49,7 @@ enum StringId : int {
   IDS_BTN_OPEN = 282,
   IDS_K50_STEPS_CAPTION = 283,
   IDS_LOW_BATTERY = 285,
-  IDS_TV_APP_RUNNING = 286,
+  IDS_APP_RUNNING = 286,   // "%s is running." (the TV application, the media manager)
   IDS_TARGET_MSC = 290,
   IDS_TARGET_MTP = 291,
   IDS_TARGET_PFD = 292,

@@ -17,4 +17,6 @@ class IUiPort {
   virtual bool ShowPage(int dialogId) = 0;
   virtual void PostToPage(int dialogId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   virtual void CloseHost() = 0;   // the window-close request to the host
+  // Region question 135 (K50) or 136 (J40): "ENG" for USA, "FRE" for Europe, "" when closed otherwise.
+  virtual std::string AskRegion(int dialogId) = 0;
 };

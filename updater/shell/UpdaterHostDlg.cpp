@@ -24,6 +24,7 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
       osKind_(osKind),
       factory_(std::move(factory)),
       ui_(std::make_unique<CQtUiPort>(*this)),
+      sideFiles_(platform, ctx_, [this] { RepaintCurrentPage(); }),
       title_(GetUpdaterTitle(*platform.fileVersion, 1)),
       launcherExchange_([this] { return FinishLauncherUpdate(platform_.fileVersion->OwnProgramPath()); }) {
   setObjectName("host");
@@ -34,14 +35,15 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
 
 CUpdaterHostDlg::~CUpdaterHostDlg() {
   ending_ = true;
+  sideFiles_.StopAll();
   workers_.WaitIdle();
+  ctx_.currentPage = ctx_.previousPage = nullptr;
+  pages_.clear();
+  ownedPages_.clear();   // each page joins its worker
   ctx_.legacyDevice.reset();
   ctx_.mtpAccess.reset();
   DeleteExtractedFiles();
   ctx_.installFileList.clear();
-  ctx_.currentPage = ctx_.previousPage = nullptr;
-  pages_.clear();
-  ownedPages_.clear();
 }
 
 void CUpdaterHostDlg::CreatePages() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/SideFiles.h"
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
 #include "shell/UpdateContext.h"
@@ -46,6 +47,7 @@ class CUpdaterHostDlg : public QWidget {
   void RepaintCurrentPage();
   // Worker threads that use the host hold a token; the host waits for them at its end.
   CWorkerCount::Token WorkerToken() { return CWorkerCount::Token(workers_); }
+  CSideFileFetcher& SideFiles() { return sideFiles_; }
 
   UpdateContext& Context() { return ctx_; }
   QImage& BackBuffer() { return backBuffer_; }
@@ -80,6 +82,7 @@ class CUpdaterHostDlg : public QWidget {
   int osKind_;
   PageFactory factory_;
   std::unique_ptr<IUiPort> ui_;
+  CSideFileFetcher sideFiles_;
   std::string title_;
   CLauncherExchange launcherExchange_;
   int launcherTimer_ = 0;

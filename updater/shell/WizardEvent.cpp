@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 QEvent::Type CWizardEvent::EventType() {
@@ -11,6 +12,10 @@ QEvent::Type CWizardEvent::EventType() {
 
 void PostWizardMessage(QObject* target, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
   if (target) QCoreApplication::postEvent(target, new CWizardEvent(message, wParam, lParam));
+}
+
+std::function<void(unsigned)> PostsTo(QObject* target) {
+  return [window = QPointer<QObject>(target)](unsigned message) { PostWizardMessage(window.data(), message); };
 }
 
 void RunOnUiThread(const std::function<void()>& fn) {

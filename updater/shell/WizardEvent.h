@@ -20,5 +20,7 @@ class CWizardEvent : public QEvent {
 void PostWizardMessage(QObject* target, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 // SendMessage: delivered before returning; from a worker the worker waits.
 void SendWizardMessage(QObject* target, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+// A poster of messages to `target` for logic that takes one; posts nothing once the window is gone.
+std::function<void(unsigned message)> PostsTo(QObject* target);
 // Runs fn on the user-interface thread and waits for it (worker message boxes).
 void RunOnUiThread(const std::function<void()>& fn);

@@ -4,11 +4,10 @@
 
 #include "catalogue/InfFile.h"
 #include "catalogue/VersionRules.h"
+#include "shell/StringIds.h"
 
 namespace {
 
-constexpr int kNoUpdateInformation = 148;
-constexpr int kFileMissing = 153;   // "Error 2007"
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -51,14 +50,14 @@ FirmwareInfoResult EvaluateFirmwareInfo(const CInfFile& inf, const FirmwareInfoR
   std::string files;
   if (inf.FindSection(section) < 0 ||
       !inf.GetValue(PackageFileSetSection(request.burnKeyRequired, request.recoveryChosen), "FILES", files)) {
-    result.warning = kNoUpdateInformation;
+    result.warning = IDS_NO_UPDATE_INFO;
     return result;
   }
   for (const std::string& piece : SplitList(files, true)) {
     // An empty piece is contained in every name; it would install a file without a name.
     if (piece.empty()) continue;
     if (!AnyContains(extracted, piece)) {
-      result.warning = kFileMissing;
+      result.warning = IDS_ERROR_2007;
       return result;
     }
     result.installFiles.push_back(piece);

@@ -1,21 +1,20 @@
 #include "update/FormatPage.h"
 
-#include <QApplication>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "shell/InfoField.h"
 #include "shell/Messages.h"
 #include "shell/PercentBar.h"
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
+#include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
+#include "shell/WizardEvent.h"
 #include "update/DownloadPage.h"
-#include "update/FormatWorker.h"
 
 namespace {
 constexpr int kMassStoragePlayer = 2;
-constexpr int IDS_FORMAT_FAILED = 161;
-constexpr int kProgressPauseMs = 500;
 constexpr int kDonePauseMs = 200;
 constexpr int kBarSteps = 10;
 }  // namespace
@@ -43,21 +42,10 @@ void CFormatWarningPage::PreparePage() {
 CFormatPage::CFormatPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FORMAT, host) {
   OnMessage(UM_FORMAT_PROGRESS, [this](std::uintptr_t, std::intptr_t) { OnProgress(); });
   OnMessage(UM_FORMAT_DONE, [this](std::uintptr_t wParam, std::intptr_t) { OnDone(wParam == 1); });
-  if (CheckMediaManager(*host_.Platform().windows, host_.Ui())) {
-    host_.CloseRequest();
-    return;
-  }
-  FormatState().formatPage = this;
+  if (CheckMediaManager(*host_.Platform().windows, host_.Ui())) host_.CloseRequest();
 }
 
-CFormatPage::~CFormatPage() {
-  closing_ = true;
-  CFormatPage* self = this;
-  FormatState().formatPage.compare_exchange_strong(self, nullptr);
-  if (worker_.joinable()) FormatState().stopRequested = true;
-  JoinWorker();
-  FormatState().stopRequested = false;
-}
+CFormatPage::~CFormatPage() { worker_.Stop(); }
 
 void CFormatPage::PreparePage() {
   SetStandardTexts(114, 115);
@@ -67,47 +55,60 @@ void CFormatPage::PreparePage() {
 }
 
 int CFormatPage::StartWork() {
-  JoinWorker();   // the worker of an earlier format in this run has posted its result
-  FormatState().formatProgressCount = 0;
-  FormatState().stopRequested = false;
-  workerEnded_ = false;
-  worker_ = std::thread([this] {
-    FormatWorker(*this);
-    workerEnded_ = true;
+  worker_.Stop();   // an earlier format of this run has reported
+  progressCount_ = 0;
+  PlatformContext& platform = host_.Platform();
+  FormatServices services{platform.formatter.get(), platform.mediaDevices.get(), host_.OsKind(), PostsTo(this)};
+  worker_.Start([this, services, job = TakeFormatJob(Ctx())](CWorkerThread& self) {
+    FormatWorker(job, services, *this, self);
   });
   return 1;
 }
 
-void CFormatPage::JoinWorker() {
-  if (!worker_.joinable()) return;
-  // The worker may be waiting for this thread (progress, message boxes).
-  while (!workerEnded_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  worker_.join();
+// ---- the worker's sink
+
+void CFormatPage::ResetBar() {
+  QMetaObject::invokeMethod(this, [this] {
+    if (CPercentBar* bar = Bar()) {
+      bar->setRange(0, kBarSteps);
+      bar->setValue(0);
+      bar->SetText("0 %");
+      bar->repaint();
+    }
+  }, Qt::QueuedConnection);
 }
 
+void CFormatPage::Progress() { PostWizardMessage(this, UM_FORMAT_PROGRESS); }
+
+void CFormatPage::Done(bool formatted, int messageId) {
+  if (messageId != 0)
+    QMetaObject::invokeMethod(this, [this, messageId] { host_.Ui().MessageBox(LoadString(messageId), "", MB_OK); },
+                              Qt::QueuedConnection);
+  PostWizardMessage(this, UM_FORMAT_DONE, formatted ? 1 : 0);
+}
+
+// ---- the page
+
 void CFormatPage::OnProgress() {
-  if (closing_) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int count = ++FormatState().formatProgressCount;
+  const int count = ++progressCount_;
   // More notices than steps would run the bar past its end.
   if (CPercentBar* bar = Bar()) {
     bar->SetText(CPercentBar::FormatPercent(std::min(count, kBarSteps) * 10));
     bar->setValue(std::min(count, kBarSteps));
   }
-  QThread::msleep(kProgressPauseMs);
-  QApplication::restoreOverrideCursor();
 }
 
 void CFormatPage::OnDone(bool formatted) {
-  if (closing_) return;
   if (formatted) {
     if (CPercentBar* bar = Bar()) {
       bar->SetText(CPercentBar::FormatPercent(100));
       bar->setValue(kBarSteps);
       bar->repaint();
     }
-    QThread::msleep(kDonePauseMs);
-    Show(IDD_INSTALL);
+    // The full bar stays a moment before the installation page.
+    QTimer::singleShot(kDonePauseMs, this, [this] {
+      if (host_.GetCurrentPage() == this) Show(IDD_INSTALL);
+    });
     return;
   }
   if (Ctx().deviceKind == kMassStoragePlayer) host_.ShowWarning(IDS_FORMAT_FAILED, "");

@@ -1,7 +1,6 @@
 #pragma once
-#include <atomic>
-#include <thread>
-
+#include "shell/WorkerThread.h"
+#include "update/FormatWorker.h"
 #include "update/UpdatePages.h"
 
 // The data-loss warning before a format (113).
@@ -13,7 +12,7 @@ class CFormatWarningPage : public CUpdatePage {
 
 // The format page (107): formats the player in FormatWorker and moves on to
 // the installation (108), or back to Welcome when the format fails.
-class CFormatPage : public CUpdatePage {
+class CFormatPage : public CUpdatePage, private IFormatSink {
  public:
   explicit CFormatPage(CUpdaterHostDlg& host);
   ~CFormatPage() override;
@@ -22,14 +21,18 @@ class CFormatPage : public CUpdatePage {
 
   void PreparePage() override;
   int StartWork() override;
-  CUpdaterHostDlg& Host() const { return host_; }
+  int ProgressCount() const { return progressCount_; }
+  void SetProgressCount(int count) { progressCount_ = count; }
 
  private:
+  // IFormatSink: queued to this page's thread, never waited for.
+  void ResetBar() override;
+  void Progress() override;
+  void Done(bool formatted, int messageId) override;
+
   void OnProgress();
   void OnDone(bool formatted);
-  void JoinWorker();   // waits for the worker while serving its requests to this thread
 
-  std::thread worker_;
-  std::atomic<bool> workerEnded_{true};
-  bool closing_ = false;   // the page is being destroyed: its messages change nothing
+  int progressCount_ = 0;
+  CWorkerThread worker_;   // last: joined before the rest of the page goes
 };

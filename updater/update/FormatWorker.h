@@ -1,36 +1,58 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "device/WmdmNoticeSink.h"
 #include "platform/Formatter.h"
 
-class CFormatPage;
+class CWorkerThread;
+class IMediaDeviceManager;
 class IUiPort;
 class IWindowFinder;
+struct UpdateContext;
 
-// Process-wide format state, shared by the worker, the format callback and the page.
-struct CFormatState {
-  std::atomic<CFormatPage*> formatPage{nullptr};   // where the callback sends its progress
-  std::atomic<int> formatResult{-1};                // -1 pending, 0 failed, 1 formatted
-  int formatProgressCount = 0;                      // user-interface thread only
-  std::atomic<bool> stopRequested{false};           // the page is going away: end the format early
+inline constexpr int kFormatPacingMs = 500;   // each notice of the formatter stays visible
+
+// What the format worker reports. Calls come from the worker's thread and
+// return at once; the page carries them out on its own thread, in order.
+class IFormatSink {
+ public:
+  virtual ~IFormatSink() = default;
+  virtual void ResetBar() = 0;   // range 0..10, position 0, "0 %"
+  virtual void Progress() = 0;   // one notice of the formatter
+  // The end: the message `messageId` (0: none) first, then UM_FORMAT_DONE.
+  virtual void Done(bool formatted, int messageId) = 0;
 };
-CFormatState& FormatState();
 
-// The progress callback given to the formatter: every call sends
-// UM_FORMAT_PROGRESS to `formatPage` and waits for it; kFormatDone records
-// the result. Goes on unless the page is going away.
-bool FormatCallback(FormatCommand command, std::uint32_t subAction, std::uint32_t argument);
+// What the worker takes from the record when the page starts it.
+struct FormatJob {
+  int deviceKind = 0;
+  std::string drivePath;
+  std::string modelName;   // the volume label
+  std::vector<std::string> catalogueSections;
+};
+FormatJob TakeFormatJob(const UpdateContext& ctx);
+
+struct FormatServices {
+  IFormatter* formatter = nullptr;               // null: nothing can be formatted
+  IMediaDeviceManager* mediaDevices = nullptr;   // MTP players only
+  int osKind = 0;
+  NoticePoster notices;                          // MTP arrival and removal while formatting
+};
+
+// Called for every notice of the formatter; false asks the format to stop.
+using FormatNotice = std::function<bool()>;
 
 // "FAT", then once more "FAT32" when the first attempt fails or reports no
 // result. True when an attempt reported success.
-bool FormatFatThenFat32(IFormatter& formatter, const std::string& root, const std::string& label);
+bool FormatFatThenFat32(IFormatter& formatter, const std::string& root, const std::string& label,
+                        const FormatNotice& notice);
 
 // The media manager check: asks a "MediaDock" window to close, and returns 1
 // after telling the user about the first "MediaDock 2".."MediaDock 9" window found.
 int CheckMediaManager(IWindowFinder& windows, IUiPort& ui);
 
-// The worker's thread body: formats the player of the page's update record
-// and posts UM_FORMAT_DONE to the page (not when the MTP module fails).
-void FormatWorker(CFormatPage& page);
+// Formats the job's player; ends with the sink's Done. Stops early when its thread is asked to.
+void FormatWorker(const FormatJob& job, const FormatServices& services, IFormatSink& sink, CWorkerThread& self);

@@ -17,6 +17,7 @@
 #include "shell/StringTable.h"
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
+#include "shell/WizardEvent.h"
 #include "update/DownloadPage.h"
 #include "update/FirmwareInfo.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kStatusTickMs = 10;
 constexpr int kCompletionDelayMs = 500;
-constexpr int IDS_NO_UPDATE_INFO = 149;
-constexpr int IDS_ERROR_2005 = 150;
 
 int NoteRow(const std::string& language) {
   const std::string code = LowerName(language);
@@ -54,7 +53,7 @@ void CInstallPage::PreparePage() {
 int CInstallPage::StartWork() {
   if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
   InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
-                           host_.Platform().CacheFolder(), this, host_.Platform().volumes.get()};
+                           host_.Platform().CacheFolder(), PostsTo(this), host_.Platform().volumes.get()};
   std::thread([this, services, job = TakeInstallJob(Ctx()), token = host_.WorkerToken()] {
     InstallWorker(job, services, *this);
   }).detach();
@@ -210,7 +209,7 @@ int CInstallPage::InstallLegacyDirect() {
   const std::string inf = files.HostPath(CacheFile(cache, job, kFirmwareInfName));
   for (const std::string& entry : job.files) {
     std::string destination;
-    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) return fail(IDS_NO_UPDATE_INFO);
+    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) return fail(IDS_NO_UPDATE_INFO_FILES);
     resetBar(100);
     lastDirectPercent_ = -1;
     QPointer<CInstallPage> guard(this);

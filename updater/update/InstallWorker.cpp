@@ -11,6 +11,7 @@
 #include "device/WmdmClient.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
+#include "shell/StringIds.h"
 #include "shell/UpdateContext.h"
 #include "update/FirmwareInfo.h"
 
@@ -22,12 +23,6 @@ constexpr int kMtpPlayer = 1;
 constexpr int kPfdPlayer = 4;
 constexpr int kWinXP = 5;
 
-constexpr int IDS_CANNOT_CREATE_FOLDER = 145;
-constexpr int IDS_CANNOT_COPY = 147;
-constexpr int IDS_NO_UPDATE_INFO = 149;
-constexpr int IDS_ERROR_2005 = 150;
-constexpr int IDS_MTP_INIT_FAILED = 166;
-constexpr int IDS_NO_SPACE = 167;
 
 std::string Backslashes(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -54,7 +49,7 @@ bool IsPlayerKind(int deviceKind) { return deviceKind >= kMtpPlayer && deviceKin
 std::unique_ptr<CWmdmClient> ConnectMtp(const InstallJob& job, const InstallServices& services) {
   if (services.mediaDevices == nullptr) return nullptr;
   auto client = std::make_unique<CWmdmClient>(*services.mediaDevices, services.osKind);
-  client->SetNoticeWindow(services.noticeWindow);
+  client->SetNoticeTarget(services.notices);
   if (!client->Connect()) return nullptr;
   std::string canonical, model, version, versionText, detail;
   std::int32_t dash = 0;
@@ -180,7 +175,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
     std::string destination;
     const Destination found = LookUpDestination(inf, job.section, entry, destination);
     // An unreadable "firmware.inf" would install nothing and still report success.
-    if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO);
+    if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO_FILES);
     if (job.deviceKind == kMassStorage) destination = job.drivePath + destination;
     destination = Backslashes(destination);
     const std::string source = CacheFile(services.cacheFolder, job, entry);

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "device/WmdmNoticeSink.h"
+
 class IFileSystem;
 class IMediaDeviceManager;
 class IVolumes;
-class QObject;
 struct UpdateContext;
 
 inline constexpr int kInstallPacingMs = 200;   // each progress step stays visible
@@ -48,7 +49,7 @@ struct InstallServices {
   IMediaDeviceManager* mediaDevices = nullptr;   // MTP players only
   int osKind = 5;
   std::string cacheFolder;                       // system form, no trailing "\"
-  QObject* noticeWindow = nullptr;
+  NoticePoster notices;                          // MTP arrival and removal while installing
   IVolumes* volumes = nullptr;                   // the mass-storage player's free space; null: not checked
 };
 

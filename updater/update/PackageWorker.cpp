@@ -82,22 +82,22 @@ std::uint64_t LocalSize(const std::string& hostPath) {
 std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size) {
   if (IsMtp(job.deviceKind)) {
     const auto room = MtpFreeBytes(job, services);
-    if (!room) return PackageOutcome{kWarnMtpModule};
-    if (*room < size) return PackageOutcome{kWarnNoSpace};
+    if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
+    if (*room < size) return PackageOutcome{IDS_NO_SPACE};
     return std::nullopt;
   }
   const std::uint64_t room = DriveFreeBytes(job, services);
   if (room == 0) return Silent();
-  if (room < size) return PackageOutcome{kWarnNoSpace};
+  if (room < size) return PackageOutcome{IDS_NO_SPACE};
   return std::nullopt;
 }
 
 std::optional<PackageOutcome> CheckOnlineRoom(const PackageJob& job, PackageServices& services, std::uint64_t length) {
   const bool compare = job.recoveryChosen == 0;   // Recovery formats the player first
-  const PackageOutcome noRoom{kWarnNoSpace, true, 0, kPackageNoSpace};
+  const PackageOutcome noRoom{IDS_NO_SPACE, true, 0, kPackageNoSpace};
   if (IsMtp(job.deviceKind)) {
     const auto room = MtpFreeBytes(job, services);
-    if (!room) return PackageOutcome{kWarnMtpModule};
+    if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
     if (compare && *room < length) return noRoom;
   } else if (job.deviceKind == kMassStorage && compare && DriveFreeBytes(job, services) < length) {
     return noRoom;
@@ -126,7 +126,7 @@ std::optional<PackageOutcome> Download(PackageJob& job, PackageServices& service
                                        const std::string& url, const std::string& hostPath) {
   try {
     std::unique_ptr<IInternetFile> remote = services.internet.OpenUrl(url);
-    if (!remote) return Fail(kWarnCheckNetwork);
+    if (!remote) return Fail(IDS_CHECK_NETWORK);
     const auto length = remote->Length();
     if (!length) return ConnectionLost(job);
     if (auto refused = CheckOnlineRoom(job, services, *length)) return refused;
@@ -138,7 +138,7 @@ std::optional<PackageOutcome> Download(PackageJob& job, PackageServices& service
     if (std::fclose(local.release()) != 0) result = Transfer::kLeft;
     if (result == Transfer::kLeft) {
       std::remove(hostPath.c_str());   // a partial package is never extracted later
-      return Fail(kWarnDownloadFailed);
+      return Fail(IDS_DOWNLOAD_FAILED);
     }
   } catch (const InternetError&) {
     std::remove(hostPath.c_str());
@@ -161,7 +161,7 @@ PackageOutcome Extract(PackageJob& job, PackageServices& services, const std::st
   const ExtractResult result = ExtractPackage(packageHostPath, target, job.extractedFileList);
   for (const std::string& bare : job.extractedFileList)
     if (SameText(bare, "Readme.txt")) job.readmePath = CachePath(services, bare);
-  if (result != ExtractResult::kOk) return Fail(kWarnPackageInvalid);
+  if (result != ExtractResult::kOk) return Fail(IDS_PACKAGE_INVALID);
   return {};
 }
 
@@ -204,9 +204,9 @@ PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackag
     return ExtractAndEvaluate(job, services, package);
   }
   const auto name = CacheFileName(*url);
-  if (!name) return Fail(kWarnPackageInvalid);   // nothing is fetched or written
+  if (!name) return Fail(IDS_PACKAGE_INVALID);   // nothing is fetched or written
   const std::string package = services.files.HostPath(CachePath(services, *name));
-  if (package.empty()) return Fail(kWarnPackageInvalid);
+  if (package.empty()) return Fail(IDS_PACKAGE_INVALID);
   if (auto ended = Download(job, services, progress, *url, package)) return *ended;
   return ExtractAndEvaluate(job, services, package);
 }

@@ -3,22 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/StringIds.h"
+
 class IInternet;
 class IVolumes;
 class IFileSystem;
 class IMediaDeviceManager;
 struct UpdateContext;
 
-// Strings and results of the package worker, as the system numbers them.
-enum PackageWarning : int {
-  kWarnCheckNetwork = 138,
-  kWarnNoUpdateInformation = 148,
-  kWarnPackageInvalid = 152,
-  kWarnFileMissing = 153,
-  kWarnDownloadFailed = 160,
-  kWarnMtpModule = 166,
-  kWarnNoSpace = 167,
-};
+// Results of the package worker, as the system numbers them.
 inline constexpr std::intptr_t kPackageNoSpace = 8;
 inline constexpr std::intptr_t kPackageConnectionLost = 12163;
 

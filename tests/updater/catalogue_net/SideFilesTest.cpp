@@ -9,6 +9,7 @@
 #include "Pages.h"
 #include "TestUtil.h"
 #include "catalogue/CatalogueDownload.h"
+#include "catalogue/CatalogueDecision.h"
 #include "catalogue/SideFiles.h"
 #include "platform/Platform.h"
 #include "shell/UpdaterHostDlg.h"
@@ -23,13 +24,7 @@ namespace {
 
 class SideFilesTest : public testing::Test {
  protected:
-  void Fetch(const std::string& path, int kind) {
-    auto request = std::make_unique<SideFileRequest>();
-    request->host = host.get();
-    request->url = testutil::NginxUrl(path);
-    request->kind = kind;
-    RunSideFileWorker(std::move(request));
-  }
+  void Fetch(const std::string& path, int kind) { host->SideFiles().Run({testutil::NginxUrl(path), kind, ""}); }
   std::vector<std::string> Opened() { return dynamic_cast<CSimShell&>(*platform.shell).Opened(); }
   std::string Cache() { return platform.CacheFolder(); }
   std::vector<std::string> CacheFiles() {
@@ -103,13 +98,7 @@ TEST_F(SideFilesTest, TwoFetchesOfOneProgramNeverOpenIt) {
   for (int round = 0; round < 4; ++round) {
     std::vector<std::thread> fetches;
     for (int i = 0; i < 2; ++i)
-      fetches.emplace_back([&] {
-        auto request = std::make_unique<SideFileRequest>();
-        request->host = host.get();
-        request->url = testutil::NginxUrl("/prog/twice.txt");
-        request->kind = kSideReadmeNow;
-        RunSideFileWorker(std::move(request));
-      });
+      fetches.emplace_back([&] { Fetch("/prog/twice.txt", kSideReadmeNow); });
     for (auto& fetch : fetches) fetch.join();
   }
   EXPECT_TRUE(Opened().empty());
@@ -153,11 +142,7 @@ TEST(CacheFileName, LastComponentDecodedAndNeverAPath) {
 
 TEST_F(SideFilesTest, ThreadedFetchFinishesBeforeTheHostGoes) {
   testutil::PutDocFile("side/later.txt", "after the update");
-  auto request = std::make_unique<SideFileRequest>();
-  request->host = host.get();
-  request->url = testutil::NginxUrl("/side/later.txt");
-  request->kind = kSideReadmeLater;
-  StartSideFileFetch(std::move(request));
+  host->SideFiles().Start({testutil::NginxUrl("/side/later.txt"), kSideReadmeLater, ""});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !host->Context().postReadmePath.empty(); }, 10000));
   host.reset();   // must not race a running worker
 }

@@ -2,7 +2,7 @@
 // expiry, the section name of each player family, the firmware checks, mode
 // changes and cross-platform updates.
 #include "DecisionHarness.h"
-#include "catalogue/CatalogueDecision.h"
+#include "catalogue/CatalogueHost.h"
 #include "shell/StringTable.h"
 
 namespace decision {

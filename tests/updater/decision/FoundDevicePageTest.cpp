@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "DecisionHarness.h"
-#include "catalogue/CatalogueDecision.h"
+#include "catalogue/CatalogueHost.h"
 #include "device/LegacyPlayer.h"
 #include "shell/Messages.h"
 #include "shell/StringTable.h"
@@ -111,7 +111,7 @@ TEST_F(DecisionTest, UpdateOnAPmcPlayerFetchesItsOwnFirmwareNotTheCrossPackage) 
   StartWorld(R"("mtpPlayers": [{"id": "p", "canonicalName": "\\\\?\\usb#vid_4102&pid_1330#0001", "name": "P",
                "modelName": "M", "firmwareVersion": "1.00", "storageFolder": "mtp", "totalBytes": 1073741824,
                "freeBytes": 536870912}])");
-  host->checkCatalogue = CheckCatalogue;
+  host->checkCatalogue = [](CUpdaterHostDlg& h, bool userRequest) { return CheckCatalogue(h, userRequest); };
   Identity(1, "0x4102_0x1330");
   Ctx().catalogueSections = {"[0x4102_0x1330]"};
   Answerer answers;

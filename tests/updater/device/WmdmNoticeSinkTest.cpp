@@ -53,7 +53,7 @@ TEST(WmdmNoticeSink, PlugAndUnplugPostArrivalAndRemoval) {
   CRecorder page;
   {
     CWmdmClient client(*devices, WinXP);
-    client.SetNoticeWindow(&page);
+    client.SetNoticeTarget(PostsTo(&page));
     ASSERT_TRUE(client.Connect());
     ASSERT_TRUE(client.RegisterNotices());
     board->SetPlugged("z30", false);
@@ -76,12 +76,12 @@ TEST(WmdmNoticeSink, PlugAndUnplugPostArrivalAndRemoval) {
 TEST(WmdmNoticeSink, MessageTypesAndAClosedWindow) {
   EnsureApp();
   CRecorder page;
-  CWmdmNoticeSink sink(&page);
+  CWmdmNoticeSink sink(PostsTo(&page));
   for (std::uint32_t type : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu}) EXPECT_EQ(sink.WMDMMessage(type, "dev"), mdm::S_OK);
   EXPECT_EQ(page.Take(), (Heard{{0x464, 0, 0}, {0x465, 0, 0}, {0x466, 0, 0}, {0x467, 0, 0}}));
 
   auto* closed = new CRecorder;
-  CWmdmNoticeSink late(closed);
+  CWmdmNoticeSink late(PostsTo(closed));
   delete closed;
   EXPECT_EQ(late.WMDMMessage(0, "dev"), mdm::S_OK);   // nothing to post to, and no harm
 }

@@ -64,6 +64,7 @@ class FormatTest : public testing::Test {
   void TearDown() override { host.reset(); }
 
   CPercentBar* Bar() { return host->Page(IDD_FORMAT)->Bar(); }
+  CFormatPage& Page() { return dynamic_cast<CFormatPage&>(*host->Page(IDD_FORMAT)); }
   // Shows the format page and waits for the page that follows it.
   int Format() {
     shown.clear();
@@ -126,7 +127,7 @@ TEST_F(FormatTest, OutcomesByPlayerAndFault) {
     host->Context().drivePath = c.drivePath;
     boxes.texts.clear();
     EXPECT_EQ(Format(), c.next);
-    EXPECT_EQ(FormatState().formatProgressCount, c.progressNotices);
+    EXPECT_EQ(Page().ProgressCount(), c.progressNotices);
     EXPECT_EQ(std::count(boxes.texts.begin(), boxes.texts.end(), kFormatFailed), c.warning ? 1 : 0);
     for (const char* folder : {"vol", "mtp"}) {
       EXPECT_EQ(Emptied(folder), c.emptied && std::string(folder) == c.emptied) << folder;
@@ -144,20 +145,20 @@ TEST_F(FormatTest, SecondFormatInOneRunStartsAfresh) {
   testutil::WriteFile(temp / "vol/again.mp3", "x");
   host->ShowPage(host->Page(IDD_WELCOME));
   EXPECT_EQ(Format(), IDD_INSTALL);
-  EXPECT_EQ(FormatState().formatProgressCount, 3);   // counted from 0 again
+  EXPECT_EQ(Page().ProgressCount(), 3);   // counted from 0 again
   EXPECT_TRUE(Emptied("vol"));
 }
 
 TEST_F(FormatTest, ProgressAdvancesByTenthsAndStopsAtFull) {
   Build(Volume(""));
   CWizardPage* page = host->Page(IDD_FORMAT);
-  FormatState().formatProgressCount = 0;
+  Page().SetProgressCount(0);
   for (const char* text : {"10 %", "20 %"}) {
     SendWizardMessage(page, UM_FORMAT_PROGRESS);
     EXPECT_EQ(Bar()->Text(), text);
   }
   EXPECT_EQ(Bar()->value(), 2);
-  FormatState().formatProgressCount = 10;   // a formatter with more notices than steps
+  Page().SetProgressCount(10);   // a formatter with more notices than steps
   SendWizardMessage(page, UM_FORMAT_PROGRESS);
   EXPECT_EQ(Bar()->Text(), "100 %");
   EXPECT_EQ(Bar()->value(), 10);
@@ -197,8 +198,8 @@ TEST_F(FormatTest, MediaManagerWindowsAtCreation) {
   for (const Case& c : cases) {
     boxes.texts.clear();
     Build(R"("windows": [)" + c.windows + "]");
-    auto* page = dynamic_cast<CFormatPage*>(host->Page(IDD_FORMAT));
-    EXPECT_EQ(FormatState().formatPage == page, !c.conflict) << c.windows;
+    QCoreApplication::sendPostedEvents(host.get());
+    EXPECT_EQ(host->Ending(), c.conflict) << c.windows;   // a conflict closes the updater
     if (c.conflict) {
       ASSERT_EQ(boxes.texts.size(), 1u);
       EXPECT_EQ(boxes.texts[0], "MediaDock 2 is running.\nCorvan Firmware Updater and MediaDock 2 cannot be running "
@@ -241,6 +242,7 @@ class RecordingUi : public IUiPort {
   bool ShowPage(int) override { return true; }
   void PostToPage(int, unsigned, std::uintptr_t, std::intptr_t) override {}
   void CloseHost() override {}
+  std::string AskRegion(int) override { return ""; }
   std::vector<std::string> boxes;
   std::vector<unsigned> styles;
 };

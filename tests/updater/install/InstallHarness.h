@@ -69,7 +69,7 @@ class InstallTest : public testing::Test {
     for (const auto& name : names) testutil::WriteFile(cache / name, "data of " + name);
   }
   void Run() {
-    InstallServices services{*files, nullptr, 5, cache.string(), nullptr, volumes.get()};
+    InstallServices services{*files, nullptr, 5, cache.string(), {}, volumes.get()};
     InstallWorker(TakeInstallJob(ctx), services, sink);
   }
   fs::path OnPlayer(const std::string& path) const { return fs::path(temp.path()) / "e" / path; }

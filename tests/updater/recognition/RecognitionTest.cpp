@@ -21,7 +21,7 @@
 #include "device/DeviceNotices.h"
 #include "device/LegacyPlayer.h"
 #include "device/OvxLibrary.h"
-#include "device/Recognition.h"
+#include "device/RecognitionHost.h"
 #include "device/WmdmClient.h"
 #include "platform/Platform.h"
 #include "shell/Messages.h"

@@ -224,6 +224,7 @@ class RecordingUi : public IUiPort {
   bool ShowPage(int) override { return true; }
   void PostToPage(int, unsigned, std::uintptr_t, std::intptr_t) override {}
   void CloseHost() override { ++closes; }
+  std::string AskRegion(int) override { return ""; }
 };
 
 // The XDG folders of a sim platform, inside a temp folder.
