@@ -52,16 +52,5 @@ void CSideFileFetcher::Run(const SideFileFetch& request) {
 }
 
 void CSideFileFetcher::Start(const SideFileFetch& request) {
-  std::lock_guard lock(mutex_);
-  workers_.remove_if([](const CWorkerThread& w) { return w.Finished(); });
-  workers_.emplace_back().Start([this, request](CWorkerThread&) { Run(request); });
-}
-
-void CSideFileFetcher::StopAll() {
-  std::list<CWorkerThread> running;
-  {
-    std::lock_guard lock(mutex_);
-    running.splice(running.end(), workers_);
-  }
-  running.clear();   // each joins
+  workers_.Start([this, request](CWorkerThread&) { Run(request); });
 }

@@ -1,7 +1,5 @@
 #pragma once
 #include <functional>
-#include <list>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,12 +37,11 @@ class CSideFileFetcher {
   void Start(const SideFileFetch& request);
   // The whole fetch and hand-on on the calling thread.
   void Run(const SideFileFetch& request);
-  void StopAll();
+  void StopAll() { workers_.StopAll(); }
 
  private:
   PlatformContext& platform_;
   UpdateContext& ctx_;
   std::function<void()> changed_;
-  std::mutex mutex_;
-  std::list<CWorkerThread> workers_;
+  CWorkerGroup workers_;
 };

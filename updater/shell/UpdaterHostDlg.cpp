@@ -36,7 +36,6 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
 CUpdaterHostDlg::~CUpdaterHostDlg() {
   ending_ = true;
   sideFiles_.StopAll();
-  workers_.WaitIdle();
   ctx_.currentPage = ctx_.previousPage = nullptr;
   pages_.clear();
   ownedPages_.clear();   // each page joins its worker

@@ -10,7 +10,6 @@
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
 #include "shell/UpdateContext.h"
-#include "shell/WorkerCount.h"
 
 class CWizardPage;
 class CUpdaterHostDlg;
@@ -45,8 +44,6 @@ class CUpdaterHostDlg : public QWidget {
 
   // Repaints the current page; callable from any thread.
   void RepaintCurrentPage();
-  // Worker threads that use the host hold a token; the host waits for them at its end.
-  CWorkerCount::Token WorkerToken() { return CWorkerCount::Token(workers_); }
   CSideFileFetcher& SideFiles() { return sideFiles_; }
 
   UpdateContext& Context() { return ctx_; }
@@ -73,7 +70,6 @@ class CUpdaterHostDlg : public QWidget {
   void ShowFirstPage();
   void DeleteExtractedFiles();
 
-  CWorkerCount workers_;   // declared first, destroyed last
   UpdateContext ctx_;
   QImage backBuffer_;
   std::vector<CWizardPage*> pages_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +22,6 @@ class CWorkerThread {
   void Start(std::function<void(CWorkerThread&)> body) {
     Join();
     stop_ = false;
-    held_ = false;
     finished_ = false;
     thread_ = std::thread([this, body = std::move(body)] {
       body(*this);
@@ -42,7 +42,7 @@ class CWorkerThread {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
-  // Holds the worker at its next checkpoint until released (a question is open).
+  // Holds the worker at its checkpoints until released (a question is open); may precede Start.
   void Hold(bool held) {
     {
       std::lock_guard lock(mutex_);
@@ -74,4 +74,39 @@ class CWorkerThread {
   std::atomic<bool> finished_{true};
   bool held_ = false;
   std::thread thread_;
+};
+
+// The workers of one owner whose runs may overlap: a new run starts while an
+// earlier one, asked to stop, still ends (a stalled transfer is never joined
+// on the user-interface thread). All are joined when the group goes.
+class CWorkerGroup {
+ public:
+  CWorkerGroup() = default;
+  ~CWorkerGroup() { StopAll(); }
+  CWorkerGroup(const CWorkerGroup&) = delete;
+  CWorkerGroup& operator=(const CWorkerGroup&) = delete;
+
+  CWorkerThread& Start(std::function<void(CWorkerThread&)> body) {
+    std::lock_guard lock(mutex_);
+    workers_.remove_if([](const CWorkerThread& w) { return w.Finished(); });
+    CWorkerThread& worker = workers_.emplace_back();
+    worker.Start(std::move(body));
+    return worker;
+  }
+  void RequestStopAll() {
+    std::lock_guard lock(mutex_);
+    for (CWorkerThread& w : workers_) w.RequestStop();
+  }
+  void StopAll() {
+    std::list<CWorkerThread> running;
+    {
+      std::lock_guard lock(mutex_);
+      running.splice(running.end(), workers_);
+    }
+    running.clear();   // each stops and joins
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<CWorkerThread> workers_;
 };

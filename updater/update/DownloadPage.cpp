@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
-#include <thread>
 
 #include "shell/Messages.h"
 #include "shell/PercentBar.h"
@@ -87,7 +86,7 @@ DeviceSummary SummaryTexts(const UpdateContext& ctx) {
 // thread, one per new percentage, so the worker never waits for it.
 class CDownloadPage::Reporter : public IPackageProgress {
  public:
-  Reporter(CDownloadPage& page, int run) : page_(page), run_(run) {}
+  Reporter(CDownloadPage& page, int run, CWorkerThread& self) : page_(page), run_(run), self_(self) {}
   void Progress(std::uint64_t position, std::uint64_t length, const std::string& text) override {
     if (text == lastText_ && position != 0) return;
     lastText_ = text;
@@ -103,12 +102,12 @@ class CDownloadPage::Reporter : public IPackageProgress {
       bar->setValue(pos);
     }, Qt::QueuedConnection);
   }
-  bool OnPage() override { return page_.shownRun_ == run_ && !page_.host_.Ending(); }
-  bool Paused() override { return page_.pauseWorker != 0; }
+  bool Checkpoint() override { return self_.Checkpoint() && page_.shownRun_ == run_ && !page_.host_.Ending(); }
 
  private:
   CDownloadPage& page_;
   int run_;
+  CWorkerThread& self_;
   std::string lastText_;
 };
 
@@ -138,23 +137,25 @@ void CDownloadPage::PreparePage() {
   }
 }
 
-// The worker holds a host token and never waits for the user-interface
-// thread: its message box is shown by the page when the outcome arrives.
+// The worker never waits for the user-interface thread: its message box is
+// shown by the page when the outcome arrives.
 int CDownloadPage::StartWork() {
   const int run = ++lastRun_;
   shownRun_ = isVisible() ? run : 0;
+  workers_.RequestStopAll();   // an earlier run ends at its next block
   PlatformContext& platform = host_.Platform();
-  std::thread([this, run, token = host_.WorkerToken(), job = TakePackageJob(Ctx()),
-               services = PackageServices{*platform.internet, *platform.volumes, *platform.fileSystem,
-                                          platform.mediaDevices.get(), host_.OsKind(), platform.CacheFolder()}]() mutable {
-    Reporter progress(*this, run);
+  current_ = &workers_.Start([this, run, job = TakePackageJob(Ctx()),
+                              services = PackageServices{*platform.internet, *platform.volumes, *platform.fileSystem,
+                                                         platform.mediaDevices.get(), host_.OsKind(),
+                                                         platform.CacheFolder()}](CWorkerThread& self) mutable {
+    Reporter progress(*this, run, self);
     const PackageOutcome outcome = RunPackageJob(job, services, progress);
     QMetaObject::invokeMethod(this, [this, run, outcome, job = std::move(job)] {
       if (run != lastRun_) return;   // a later run took over
       ApplyPackageJob(Ctx(), job);
       Finish(outcome);
     }, Qt::QueuedConnection);
-  }).detach();
+  });
   return 1;
 }
 
@@ -179,12 +180,13 @@ void CDownloadPage::OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam) {
 }
 
 void CDownloadPage::OnCancelRequest() {
-  pauseWorker = 1;
+  if (current_) current_->Hold(true);
   CUpdatePage::OnCancelRequest();
-  pauseWorker = 0;
+  if (current_) current_->Hold(false);
 }
 
 void CDownloadPage::hideEvent(QHideEvent* e) {
   shownRun_ = 0;
+  workers_.RequestStopAll();
   CUpdatePage::hideEvent(e);
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 
+#include "shell/WorkerThread.h"
 #include "update/UpdatePages.h"
 
 struct PackageOutcome;
@@ -27,8 +28,6 @@ class CDownloadPage : public CUpdatePage {
   int StartWork() override;
   void OnCancelRequest() override;
 
-  std::atomic<int> pauseWorker{0};
-
  protected:
   void hideEvent(QHideEvent* e) override;
 
@@ -40,4 +39,6 @@ class CDownloadPage : public CUpdatePage {
   // The run whose transfer may go on; 0 once the page is left.
   std::atomic<int> shownRun_{0};
   int lastRun_ = 0;
+  CWorkerThread* current_ = nullptr;   // the latest run's worker
+  CWorkerGroup workers_;               // last: joined before the rest of the page goes
 };

@@ -54,9 +54,7 @@ int CInstallPage::StartWork() {
   if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
   InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
                            host_.Platform().CacheFolder(), PostsTo(this), host_.Platform().volumes.get()};
-  std::thread([this, services, job = TakeInstallJob(Ctx()), token = host_.WorkerToken()] {
-    InstallWorker(job, services, *this);
-  }).detach();
+  workers_.Start([this, services, job = TakeInstallJob(Ctx())](CWorkerThread&) { InstallWorker(job, services, *this); });
   return 1;
 }
 

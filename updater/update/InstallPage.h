@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/WorkerThread.h"
 #include "update/InstallWorker.h"
 #include "update/UpdatePages.h"
 
@@ -46,4 +47,5 @@ class CInstallPage : public CUpdatePage, private IInstallSink {
   std::size_t legacyNext_ = 0;
   int statusTimer_ = 0;
   std::atomic<int> lastDirectPercent_{-1};
+  CWorkerGroup workers_;   // last: joined before the rest of the page goes
 };

@@ -1,12 +1,10 @@
 #include "update/PackageWorker.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "catalogue/CatalogueDownload.h"
 #include "catalogue/InfFile.h"
@@ -113,11 +111,10 @@ Transfer CopyBlocks(IInternetFile& remote, std::FILE* local, std::uint64_t lengt
   std::uint64_t total = 0;
   progress.Progress(0, length, "");
   while (const std::size_t n = remote.Read(block, sizeof block)) {
-    if (!progress.OnPage()) return Transfer::kLeft;
+    if (!progress.Checkpoint()) return Transfer::kLeft;
     if (std::fwrite(block, 1, n, local) != n) return Transfer::kLeft;
     total += n;
     progress.Progress(total, length, PercentText(total, length));
-    while (progress.Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return Transfer::kDone;
 }

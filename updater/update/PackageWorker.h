@@ -30,8 +30,8 @@ class IPackageProgress {
   virtual ~IPackageProgress() = default;
   // The bar: range 0..length, `text` before the position.
   virtual void Progress(std::uint64_t position, std::uint64_t length, const std::string& text) = 0;
-  virtual bool OnPage() = 0;   // false once the user left the download page
-  virtual bool Paused() = 0;   // true while the cancel question is open
+  // Between blocks: waits while the cancel question is open; false once the user left the page.
+  virtual bool Checkpoint() = 0;
 };
 
 struct PackageServices {

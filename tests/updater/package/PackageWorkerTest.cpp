@@ -1,5 +1,9 @@
 // The package worker over the real network stack (nginx, a scripted server
 // for a dropped connection) with real zip files, and fakes for the player's room.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "shell/UpdateContext.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
+#include "shell/WorkerThread.h"
 #include "update/PackageWorker.h"
 
 using package_test::Members;
@@ -35,19 +40,21 @@ class FakeVolumes : public IVolumes {
   }
 };
 
-// Records the bar's texts; leaves the page or pauses after a number of blocks.
+// Records the bar's texts; leaves the page after a number of blocks, or holds at its worker's gate.
 class Recorder : public IPackageProgress {
  public:
   std::vector<std::string> texts;
   int leaveAfterBlocks = -1;
-  int pausedPolls = 0;   // Paused() answers true this many times
-  int blocks = 0;
+  CWorkerThread* gate = nullptr;
+  std::atomic<int> blocks{0};
   void Progress(std::uint64_t position, std::uint64_t, const std::string& text) override {
     if (position > 0) ++blocks;
     texts.push_back(text);
   }
-  bool OnPage() override { return leaveAfterBlocks < 0 || blocks < leaveAfterBlocks; }
-  bool Paused() override { return pausedPolls > 0 && pausedPolls-- > 0; }
+  bool Checkpoint() override {
+    if (gate && !gate->Checkpoint()) return false;
+    return leaveAfterBlocks < 0 || blocks < leaveAfterBlocks;
+  }
 };
 
 const Members kPackage = {
@@ -259,11 +266,35 @@ TEST_F(PackageWorkerTest, LeavingThePageStopsTheTransfer) {
   EXPECT_TRUE(ctx.extractedFileList.empty());
 }
 
-TEST_F(PackageWorkerTest, PauseHoldsTheTransferAndResumes) {
+TEST_F(PackageWorkerTest, HoldStopsTheTransferUntilReleased) {
   ctx.firmwareUrl = Serve(kPackage);
-  progress.pausedPolls = 5;
-  ExpectOutcome(Run(), 0, true, 1, 0);
-  EXPECT_EQ(progress.pausedPolls, 0);
+  CWorkerThread worker;
+  progress.gate = &worker;
+  worker.Hold(true);   // the cancel question is open
+  std::atomic<bool> done{false};
+  PackageOutcome outcome;
+  worker.Start([&](CWorkerThread&) {
+    outcome = Run();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(progress.blocks, 0);
+  worker.Hold(false);
+  worker.Join();
+  ExpectOutcome(outcome, 0, true, 1, 0);
+}
+
+TEST_F(PackageWorkerTest, StopWhileHeldLeavesTheTransfer) {
+  ctx.firmwareUrl = Serve(kPackage);
+  CWorkerThread worker;
+  progress.gate = &worker;
+  worker.Hold(true);
+  PackageOutcome outcome;
+  worker.Start([&](CWorkerThread&) { outcome = Run(); });
+  worker.Stop();   // the page went while the question was open: the worker must not stay held
+  EXPECT_EQ(progress.blocks, 0);
+  EXPECT_TRUE(ctx.extractedFileList.empty());
 }
 
 TEST_F(PackageWorkerTest, ConnectionLostMidDownload) {
