@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "platform/FileSystem.h"
+#include "platform/UniqueFd.h"
 #include "platform/Volumes.h"
 
 namespace {
@@ -86,26 +87,6 @@ class CHostFileSystem : public IFileSystem {
 
 namespace {
 
-// A file descriptor, closed when it goes.
-class CFd {
- public:
-  explicit CFd(int fd) : fd_(fd) {}
-  ~CFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  int Get() const { return fd_; }
-  bool Close() {   // a late write error shows up here
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 std::string FolderOf(const std::string& hostPath) {
   const auto slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -115,7 +96,7 @@ std::string FolderOf(const std::string& hostPath) {
 std::string NameOf(const std::string& hostPath) { return hostPath.substr(hostPath.find_last_of('/') + 1); }
 
 bool SyncFolder(const std::string& folder) {
-  CFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  CUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
 }
 
@@ -176,7 +157,7 @@ bool ListedHidden(const std::string& hostPath) {
 
 // The FAT attribute byte: 1 done, 0 failed, -1 the file system has none.
 int FatHidden(const std::string& hostPath, bool set, bool& hidden) {
-  CFd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+  CUniqueFd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return 0;
   __u32 attributes = 0;
   if (::ioctl(fd.Get(), FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0) return errno == EIO || errno == EACCES ? 0 : -1;
@@ -191,11 +172,11 @@ int FatHidden(const std::string& hostPath, bool set, bool& hidden) {
 }  // namespace
 
 bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo) {
-  CFd from(::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC));
+  CUniqueFd from(::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat source {};
   if (from.Get() < 0 || ::fstat(from.Get(), &source) != 0) return false;
   const std::string temporary = FolderOf(hostTo) + "/." + NameOf(hostTo) + ".part";
-  CFd to(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
+  CUniqueFd to(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
   if (to.Get() < 0) return false;
   ::fchmod(to.Get(), source.st_mode & 0777);   // past the umask; FAT may keep its own idea of modes
   uLong sent = 0;

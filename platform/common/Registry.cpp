@@ -1,8 +1,9 @@
 #include "platform/Registry.h"
 
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ constexpr std::array<RootNames, 7> kRoots{{
     {RegRoot::HKCC, "HKCC", "HKEY_CURRENT_CONFIG"},
     {RegRoot::HKDD, "HKDD", "HKEY_DYN_DATA"},
 }};
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 }  // namespace
 
@@ -77,7 +67,7 @@ const char* RegRootName(RegRoot root) {
 
 std::optional<RegRoot> RegRootFromName(const std::string& name) {
   for (const auto& r : kRoots) {
-    if (SameIgnoringCase(name, r.shortName) || SameIgnoringCase(name, r.longName)) return r.root;
+    if (SameText(name, r.shortName) || SameText(name, r.longName)) return r.root;
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/HostFolders.h"
 #include "platform/Internet.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -31,10 +32,13 @@ int ErrorCode(CURLcode code) {
   }
 }
 
-struct CurlSlist {
-  curl_slist* list = nullptr;
-  ~CurlSlist() { curl_slist_free_all(list); }
-};
+using CurlSlist = UniqueHandle<curl_slist, curl_slist_free_all>;
+
+void AddHeader(CurlSlist& list, const char* header) {
+  // Appending keeps the head, and a failed append leaves the list as it was.
+  curl_slist* head = curl_slist_append(list.get(), header);
+  if (!list) list.reset(head);
+}
 
 // One transfer, pulled by the reader: the multi interface runs only while
 // the reader waits for bytes, and pauses while the reader is behind.
@@ -72,10 +76,10 @@ class CCurlFile : public IInternetFile {
 
 CCurlFile::CCurlFile(const std::string& url, const InternetSettings& settings)
     : easy_(curl_easy_init()), multi_(curl_multi_init()) {
-  headers_.list = curl_slist_append(headers_.list, "Cache-Control: no-cache");
-  headers_.list = curl_slist_append(headers_.list, "Pragma: no-cache");
+  AddHeader(headers_, "Cache-Control: no-cache");
+  AddHeader(headers_, "Pragma: no-cache");
   curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_.list);
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_.get());
   curl_easy_setopt(easy_, CURLOPT_USERAGENT, settings.userAgent.c_str());
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);

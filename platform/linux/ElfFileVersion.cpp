@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linux/LinuxBackends.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -24,20 +25,15 @@ class CFileReader {
  public:
   explicit CFileReader(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) size = info.st_size;
+    if (fd && fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) size = info.st_size;
   }
-  ~CFileReader() {
-    if (fd >= 0) close(fd);
-  }
-  CFileReader(const CFileReader&) = delete;
-  CFileReader& operator=(const CFileReader&) = delete;
 
   std::optional<std::vector<std::uint8_t>> Read(std::uint64_t offset, std::uint64_t count) const {
-    if (fd < 0 || offset > size || count > size - offset) return std::nullopt;
+    if (!fd || offset > size || count > size - offset) return std::nullopt;
     std::vector<std::uint8_t> bytes(count);
     std::uint64_t done = 0;
     while (done < count) {
-      ssize_t got = pread(fd, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+      ssize_t got = pread(fd.Get(), bytes.data() + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return std::nullopt;
       done += static_cast<std::uint64_t>(got);
@@ -46,7 +42,7 @@ class CFileReader {
   }
 
  private:
-  int fd;
+  CUniqueFd fd;
   std::uint64_t size = 0;
 };
 

@@ -14,28 +14,9 @@
 #include "common/RegistryStore.h"
 #include "linux/LinuxBackends.h"
 #include "platform/HostFolders.h"
+#include "platform/UniqueFd.h"
 
 namespace {
-
-class CFd {
- public:
-  explicit CFd(int fd = -1) : fd_(fd) {}
-  ~CFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes now and reports whether the close worked (a late write error shows here).
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // flock on the root's lock file. The data file itself is replaced by rename,
 // so a lock on it would guard a file nobody reads any more.
@@ -43,7 +24,7 @@ class CRootLock {
  public:
   CRootLock(const std::string& lockFile, bool exclusive)
       : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (!fd_.Valid()) return;
+    if (!fd_) return;
     int rc;
     do {
       rc = ::flock(fd_.Get(), exclusive ? LOCK_EX : LOCK_SH);
@@ -53,7 +34,7 @@ class CRootLock {
   bool Held() const { return held_; }
 
  private:
-  CFd fd_;   // closing it releases the lock
+  CUniqueFd fd_;   // closing it releases the lock
   bool held_ = false;
 };
 
@@ -64,13 +45,13 @@ class CTempFile {
   explicit CTempFile(const std::string& pattern)
       : path_(pattern), fd_(::mkostemp(path_.data(), O_CLOEXEC)) {}
   ~CTempFile() {
-    if (!committed_ && fd_.Valid()) ::unlink(path_.c_str());
+    if (!committed_ && fd_) ::unlink(path_.c_str());
   }
   CTempFile(const CTempFile&) = delete;
   CTempFile& operator=(const CTempFile&) = delete;
 
   bool WriteSyncAndRename(const std::string& bytes, const std::string& target) {
-    if (!fd_.Valid() || !WriteAll(bytes) || ::fsync(fd_.Get()) != 0) return false;
+    if (!fd_ || !WriteAll(bytes) || ::fsync(fd_.Get()) != 0) return false;
     if (!fd_.Close() || ::rename(path_.c_str(), target.c_str()) != 0) {
       ::unlink(path_.c_str());
       committed_ = true;   // nothing left to remove
@@ -93,15 +74,15 @@ class CTempFile {
   }
 
   std::string path_;
-  CFd fd_;
+  CUniqueFd fd_;
   bool committed_ = false;
 };
 
 enum class ReadStatus { Missing, Read, Failed };
 
 ReadStatus ReadWholeFile(const std::string& path, std::string& out) {
-  CFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+  CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   out.clear();
   char buf[65536];
   for (;;) {
@@ -114,8 +95,8 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 void SyncFolder(const std::string& folder) {
-  CFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Valid()) ::fsync(fd.Get());
+  CUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.Get());
 }
 
 // Moves without ever replacing an existing file.

@@ -1,7 +1,6 @@
 #pragma once
 // The libmtp backend of the media device manager, shared between its files.
 #include <libmtp.h>
-#include <libudev.h>
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "linux/Udev.h"
 #include "platform/MediaDevices.h"
+#include "platform/UniqueFd.h"
 
 // A device as the bus shows it, before it is opened.
 struct MtpRawDevice {
@@ -62,16 +63,6 @@ class CMtpSession {
 
 // The root of a storage of an opened device.
 std::shared_ptr<IMediaStorage> OpenLibmtpRoot(std::shared_ptr<CMtpSession> session, std::uint32_t storageId);
-
-// udev handles.
-struct UdevDeleter {
-  void operator()(udev* u) const { udev_unref(u); }
-  void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
-  void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-  void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-template <class T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
 // The serial number sysfs gives the USB device at bus/devnum; empty when none.
 std::string UsbSerial(std::uint32_t bus, std::uint8_t devnum);
@@ -125,8 +116,8 @@ class CUsbNoticeMonitor {
 
   Handler handler_;
   CMtpPresence presence_{LibmtpListsDevice};
-  UdevPtr<udev> udev_;
-  UdevPtr<udev_monitor> monitor_;
-  int stopFd_ = -1;
+  UdevContext udev_;
+  UdevMonitor monitor_;
+  CUniqueFd stopFd_;
   std::thread thread_;
 };

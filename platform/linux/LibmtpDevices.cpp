@@ -8,6 +8,7 @@
 
 #include "common/MediaNoticeHub.h"
 #include "linux/Libmtp.h"
+#include "platform/UniqueHandle.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class CMtpSessions {
 };
 
 std::optional<std::string> TakeText(char* text) {
-  std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+  const UniqueHandle<char, std::free> owned(text);
   return owned ? std::optional<std::string>(owned.get()) : std::nullopt;
 }
 
@@ -109,7 +110,7 @@ class CLibmtpDevices : public IMediaDeviceManager {
     LIBMTP_raw_device_t* found = nullptr;
     int count = 0;
     const LIBMTP_error_number_t error = LIBMTP_Detect_Raw_Devices(&found, &count);
-    std::unique_ptr<LIBMTP_raw_device_t, decltype(&std::free)> owned(found, &std::free);
+    const UniqueHandle<LIBMTP_raw_device_t, std::free> owned(found);
     std::vector<std::shared_ptr<IMediaDevice>> devices;
     if (error == LIBMTP_ERROR_NO_DEVICE_ATTACHED) return devices;
     if (error != LIBMTP_ERROR_NONE) return std::nullopt;

@@ -83,9 +83,9 @@ std::string CanonicalUsbName(std::uint16_t vendorId, std::uint16_t productId, co
 }
 
 std::string UsbSerial(std::uint32_t bus, std::uint8_t devnum) {
-  UdevPtr<udev> u(udev_new());
+  UdevContext u(udev_new());
   if (!u) return {};
-  UdevPtr<udev_enumerate> list(udev_enumerate_new(u.get()));
+  UdevEnumerate list(udev_enumerate_new(u.get()));
   if (!list) return {};
   udev_enumerate_add_match_subsystem(list.get(), "usb");
   udev_enumerate_add_match_property(list.get(), "DEVTYPE", "usb_device");
@@ -94,7 +94,7 @@ std::string UsbSerial(std::uint32_t bus, std::uint8_t devnum) {
   if (udev_enumerate_scan_devices(list.get()) < 0) return {};
   udev_list_entry* first = udev_enumerate_get_list_entry(list.get());
   if (!first) return {};
-  UdevPtr<udev_device> device(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(first)));
+  UdevDevice device(udev_device_new_from_syspath(u.get(), udev_list_entry_get_name(first)));
   return device ? Text(udev_device_get_sysattr_value(device.get(), "serial")) : std::string();
 }
 
@@ -104,8 +104,8 @@ CUsbNoticeMonitor::CUsbNoticeMonitor(Handler handler) : handler_(std::move(handl
   if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_.get(), "usb", "usb_device") < 0 ||
       udev_monitor_enable_receiving(monitor_.get()) < 0)
     return;
-  stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stopFd_ < 0) return;
+  stopFd_.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!stopFd_) return;
   NotePresentDevices();   // after the monitor listens, so no device slips between the two
   thread_ = std::thread(&CUsbNoticeMonitor::Run, this);
 }
@@ -113,14 +113,13 @@ CUsbNoticeMonitor::CUsbNoticeMonitor(Handler handler) : handler_(std::move(handl
 CUsbNoticeMonitor::~CUsbNoticeMonitor() {
   if (thread_.joinable()) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(stopFd_, &one, sizeof one);
+    [[maybe_unused]] const auto written = write(stopFd_.Get(), &one, sizeof one);
     thread_.join();
   }
-  if (stopFd_ >= 0) close(stopFd_);
 }
 
 void CUsbNoticeMonitor::Run() {
-  pollfd fds[2] = {{udev_monitor_get_fd(monitor_.get()), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+  pollfd fds[2] = {{udev_monitor_get_fd(monitor_.get()), POLLIN, 0}, {stopFd_.Get(), POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -128,7 +127,7 @@ void CUsbNoticeMonitor::Run() {
     }
     if (fds[1].revents) return;
     if (fds[0].revents & POLLIN) {
-      UdevPtr<udev_device> device(udev_monitor_receive_device(monitor_.get()));
+      UdevDevice device(udev_monitor_receive_device(monitor_.get()));
       if (device) Dispatch(*device);
     } else if (fds[0].revents) {
       return;   // the monitor socket broke: no more notices
@@ -137,14 +136,14 @@ void CUsbNoticeMonitor::Run() {
 }
 
 void CUsbNoticeMonitor::NotePresentDevices() {
-  UdevPtr<udev_enumerate> list(udev_enumerate_new(udev_.get()));
+  UdevEnumerate list(udev_enumerate_new(udev_.get()));
   if (!list || udev_enumerate_add_match_subsystem(list.get(), "usb") < 0 ||
       udev_enumerate_add_match_property(list.get(), "DEVTYPE", "usb_device") < 0 ||
       udev_enumerate_scan_devices(list.get()) < 0)
     return;
   for (udev_list_entry* entry = udev_enumerate_get_list_entry(list.get()); entry;
        entry = udev_list_entry_get_next(entry)) {
-    UdevPtr<udev_device> device(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
+    UdevDevice device(udev_device_new_from_syspath(udev_.get(), udev_list_entry_get_name(entry)));
     if (device) presence_.Notice(kUdevAdd, PropertiesOf(*device));
   }
 }

@@ -2,13 +2,12 @@
 // objects below it. Only a real device exercises these paths.
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "linux/Libmtp.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ LIBMTP_filetype_t FileTypeOf(const std::string& name) {
   };
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return LIBMTP_FILETYPE_UNKNOWN;
-  std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = Lower(name.substr(dot + 1));
   for (const auto& [suffix, type] : kTypes)
     if (ext == suffix) return type;
   return LIBMTP_FILETYPE_UNKNOWN;

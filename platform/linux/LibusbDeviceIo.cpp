@@ -6,7 +6,6 @@
 #include <libusb.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "platform/DeviceIo.h"
 #include "platform/HostFolders.h"
 
@@ -31,12 +31,6 @@ struct UsbId {
   bool operator==(const UsbId&) const = default;
 };
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 // Reads `digits` characters of `text` from `at` in the given base; false when any is not a digit.
 bool ReadNumber(const std::string& text, std::size_t& at, std::size_t digits, int base, unsigned long& value) {
   if (at + digits > text.size()) return false;
@@ -51,11 +45,6 @@ bool Expect(const std::string& text, std::size_t& at, const std::string& literal
   if (text.compare(at, literal.size(), literal) != 0) return false;
   at += literal.size();
   return true;
-}
-
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 // "vvvv:pppp,vvvv:pppp" in hex; entries that are not such a pair are skipped.
@@ -106,10 +95,8 @@ bool ReadByte(const std::string& text, std::size_t& at, char stop, std::uint8_t&
 }
 
 std::optional<UsbPath> ParseUsbPath(const std::string& original) {
-  std::string path = original;
-  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string classText = kBulkClass;
-  for (char& c : classText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string path = Lower(original);
+  const std::string classText = Lower(kBulkClass);
   UsbPath parsed;
   unsigned long vendor = 0, product = 0;
   std::size_t at = 0;
@@ -270,7 +257,7 @@ class CLibusbDeviceIo : public IDeviceIo {
 
   std::vector<std::string> ListInterfaces(const std::string& classGuid) override {
     std::vector<std::string> paths;
-    if (!EqualNoCase(classGuid, kBulkClass)) return paths;
+    if (!SameText(classGuid, kBulkClass)) return paths;
     const auto ids = PlayerIds();
     for (libusb_device* device : CUsbDeviceList(context_->Get()))
       if (IsPlayer(ids, device))

@@ -5,7 +5,6 @@
 #include "linux/LinuxDeviceChanges.h"
 
 #include <fcntl.h>
-#include <libudev.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,29 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#include "linux/Udev.h"
+#include "platform/UniqueFd.h"
+
 namespace {
-
-class CFd {
- public:
-  explicit CFd(int fd = -1) : fd_(fd) {}
-  ~CFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-struct UdevDeleter {
-  void operator()(udev* u) const { udev_unref(u); }
-  void operator()(udev_monitor* m) const { udev_monitor_unref(m); }
-  void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-template <class T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
 std::map<std::string, std::string> PropertiesOf(udev_device* device) {
   std::map<std::string, std::string> properties;
@@ -59,11 +39,11 @@ class CLinuxDeviceChanges : public IDeviceChanges {
     if (thread_.joinable()) return false;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    stopRead_ = std::make_unique<CFd>(ends[0]);
-    stopWrite_ = std::make_unique<CFd>(ends[1]);
-    mountInfo_ = std::make_unique<CFd>(open(sources_.mountInfo.c_str(), O_RDONLY | O_CLOEXEC));
+    stopRead_ = CUniqueFd(ends[0]);
+    stopWrite_ = CUniqueFd(ends[1]);
+    mountInfo_ = CUniqueFd(open(sources_.mountInfo.c_str(), O_RDONLY | O_CLOEXEC));
     if (sources_.useUdev) OpenUdev();
-    if (mountInfo_->Get() < 0 && !monitor_) std::fprintf(stderr, "device changes: nothing to watch\n");
+    if (!mountInfo_ && !monitor_) std::fprintf(stderr, "device changes: nothing to watch\n");
     letters_ = RemovableLetters(volumes_.List());
     thread_ = std::thread([this, cb = std::move(callback)] { Run(cb); });
     return true;
@@ -73,13 +53,13 @@ class CLinuxDeviceChanges : public IDeviceChanges {
     std::lock_guard lock(lock_);
     if (!thread_.joinable()) return;
     const char byte = 1;
-    if (write(stopWrite_->Get(), &byte, 1) < 0) std::perror("device changes: stop");
+    if (write(stopWrite_.Get(), &byte, 1) < 0) std::perror("device changes: stop");
     thread_.join();
     monitor_.reset();
     udev_.reset();
-    mountInfo_.reset();
-    stopRead_.reset();
-    stopWrite_.reset();
+    mountInfo_.Reset();
+    stopRead_.Reset();
+    stopWrite_.Reset();
   }
 
  private:
@@ -94,9 +74,9 @@ class CLinuxDeviceChanges : public IDeviceChanges {
   }
 
   void Run(const Callback& callback) {
-    pollfd fds[3] = {{stopRead_->Get(), POLLIN, 0},
+    pollfd fds[3] = {{stopRead_.Get(), POLLIN, 0},
                      {monitor_ ? udev_monitor_get_fd(monitor_.get()) : -1, POLLIN, 0},
-                     {mountInfo_->Get(), POLLPRI, 0}};
+                     {mountInfo_.Get(), POLLPRI, 0}};
     for (;;) {
       if (poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
@@ -112,7 +92,7 @@ class CLinuxDeviceChanges : public IDeviceChanges {
   }
 
   bool ReceiveUdev(const Callback& callback) {
-    UdevPtr<udev_device> device(udev_monitor_receive_device(monitor_.get()));
+    UdevDevice device(udev_monitor_receive_device(monitor_.get()));
     if (!device) return false;
     const UdevMeaning meaning = ClassifyUdevEvent(PropertiesOf(device.get()));
     if (meaning.devNodesChanged) callback({kDevNodesChanged, 0, 0});
@@ -129,9 +109,9 @@ class CLinuxDeviceChanges : public IDeviceChanges {
   LinuxDeviceChangeSources sources_;
   std::mutex lock_;
   std::thread thread_;
-  std::unique_ptr<CFd> stopRead_, stopWrite_, mountInfo_;
-  UdevPtr<udev> udev_;
-  UdevPtr<udev_monitor> monitor_;
+  CUniqueFd stopRead_, stopWrite_, mountInfo_;
+  UdevContext udev_;
+  UdevMonitor monitor_;
   std::set<char> letters_;   // the monitor thread's own once it runs
 };
 

@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -16,6 +15,7 @@
 
 #include "linux/MountTable.h"
 #include "linux/UdisksFormatter.h"
+#include "platform/AsciiText.h"
 #include "platform/Formatter.h"
 #include "platform/Volumes.h"
 
@@ -57,7 +57,7 @@ std::string FatLabel(const std::string& label) {
     if (out.size() == 11) break;
     if (c < 0x20 || c >= 0x7F || std::string_view("\"*+,./:;<=>?[\\]|").find(c) != std::string_view::npos)
       c = '_';
-    out.push_back(static_cast<char>(std::toupper(c)));
+    out.push_back(UpperChar(static_cast<char>(c)));
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out.empty() ? "NO NAME" : out;

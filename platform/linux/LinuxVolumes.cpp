@@ -15,22 +15,9 @@
 #include "linux/DriveLetterTable.h"
 #include "linux/MountTable.h"
 #include "linux/SysfsBlock.h"
+#include "platform/UniqueFd.h"
 
 namespace {
-
-class CFileDescriptor {
- public:
-  explicit CFileDescriptor(int fd) : fd_(fd) {}
-  ~CFileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CFileDescriptor(const CFileDescriptor&) = delete;
-  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class CLinuxVolumeHandle : public IVolumeHandle {
  public:
@@ -40,7 +27,7 @@ class CLinuxVolumeHandle : public IVolumeHandle {
   }
 
  private:
-  CFileDescriptor fd_;
+  CUniqueFd fd_;
   SgIoCall sgIo_;
 };
 

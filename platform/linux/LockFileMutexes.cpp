@@ -11,6 +11,7 @@
 
 #include "linux/LinuxBackends.h"
 #include "platform/HostFolders.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -68,43 +69,28 @@ bool Lock(int fd, short type, off_t byte, bool wait) {
   return result == 0;
 }
 
-class CFileDescriptor {
- public:
-  explicit CFileDescriptor(int fd) : fd(fd) {}
-  ~CFileDescriptor() {
-    if (fd >= 0) close(fd);
-  }
-  CFileDescriptor(CFileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  CFileDescriptor(const CFileDescriptor&) = delete;
-  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-  int Get() const { return fd; }
-
- private:
-  int fd;
-};
-
 // The lock folder, made 0700 when missing. Whoever else controls it controls
 // the locks, so a symlink, another user's folder or one others may write to is refused.
-CFileDescriptor OpenPrivateFolder(const std::string& path) {
-  if (path.empty()) return CFileDescriptor(-1);
+CUniqueFd OpenPrivateFolder(const std::string& path) {
+  if (path.empty()) return CUniqueFd(-1);
   MakeFolders(std::filesystem::path(path).parent_path().string());
   mkdir(path.c_str(), 0700);   // one that exists already is judged below
-  CFileDescriptor folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  CUniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
   if (folder.Get() >= 0 && fstat(folder.Get(), &status) == 0 && status.st_uid == geteuid() &&
       (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
     return folder;
-  return CFileDescriptor(-1);
+  return CUniqueFd(-1);
 }
 
 class CLockFileMutex : public INamedMutex {
  public:
-  CLockFileMutex(CFileDescriptor file, bool alreadyExisted, bool initialOwner)
+  CLockFileMutex(CUniqueFd file, bool alreadyExisted, bool initialOwner)
       : file(std::move(file)), alreadyExisted(alreadyExisted), initialOwner(initialOwner) {}
   bool AlreadyExisted() const override { return alreadyExisted; }
 
  private:
-  CFileDescriptor file;   // closing it releases the holder lock
+  CUniqueFd file;   // closing it releases the holder lock
   bool alreadyExisted;
   bool initialOwner;      // kept for the record; ownership is never waited on
 };
@@ -115,17 +101,17 @@ class CLockFileMutexes : public INamedMutexes {
       : lockFolder(std::move(lockFolder)), fallbackFolder(std::move(fallbackFolder)) {}
 
   std::unique_ptr<INamedMutex> Create(const std::string& name, bool initialOwner) override {
-    const CFileDescriptor folder = OpenLockFolder();
+    const CUniqueFd folder = OpenLockFolder();
     if (folder.Get() < 0) return nullptr;
-    CFileDescriptor file(
+    CUniqueFd file(
         openat(folder.Get(), LockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (file.Get() < 0) return nullptr;
     return TakeHolderLock(std::move(file), initialOwner);
   }
 
  private:
-  CFileDescriptor OpenLockFolder() {
-    CFileDescriptor folder = OpenPrivateFolder(lockFolder);
+  CUniqueFd OpenLockFolder() {
+    CUniqueFd folder = OpenPrivateFolder(lockFolder);
     if (folder.Get() >= 0 || fallbackFolder.empty()) return folder;
     if (!toldFallback.exchange(true))
       std::fprintf(stderr, "corvan: %s is not a private folder of this user; lock files go to %s\n",
@@ -133,7 +119,7 @@ class CLockFileMutexes : public INamedMutexes {
     return OpenPrivateFolder(fallbackFolder);
   }
 
-  static std::unique_ptr<INamedMutex> TakeHolderLock(CFileDescriptor file, bool initialOwner) {
+  static std::unique_ptr<INamedMutex> TakeHolderLock(CUniqueFd file, bool initialOwner) {
     int fd = file.Get();
     if (!Lock(fd, F_WRLCK, kGateByte, true)) return nullptr;
     // An exclusive lock is refused exactly when another handle holds a shared one.

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/UniqueHandle.h"
+
 namespace {
 
 constexpr const char* kService = "org.freedesktop.UDisks2";
@@ -24,14 +26,8 @@ constexpr const char* kFilesystem = "org.freedesktop.UDisks2.Filesystem";
 constexpr std::uint64_t kShortTimeout = 60ULL * 1000 * 1000;
 constexpr std::uint64_t kFormatTimeout = 15ULL * 60 * 1000 * 1000;
 
-struct BusClose {
-  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
-};
-using Bus = std::unique_ptr<sd_bus, BusClose>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+using Bus = UniqueHandle<sd_bus, sd_bus_flush_close_unref>;
+using Message = UniqueHandle<sd_bus_message, sd_bus_message_unref>;
 
 struct Reply {
   Message message;   // null on failure

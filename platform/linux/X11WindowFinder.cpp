@@ -1,5 +1,6 @@
 // Our headers first: Xlib's macros (None, Status, ...) would clash with them.
 #include "linux/LinuxBackends.h"
+#include "platform/UniqueHandle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,12 +117,7 @@ int CErrorRouting::OnIoError(Display* display) {
   return previous != nullptr ? previous(display) : 0;
 }
 
-struct CXFree {
-  void operator()(void* data) const {
-    if (data != nullptr) XFree(data);
-  }
-};
-using XData = std::unique_ptr<unsigned char, CXFree>;
+using XData = UniqueHandle<unsigned char, XFree>;
 
 struct Property {
   Atom type = None;

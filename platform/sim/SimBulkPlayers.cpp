@@ -12,7 +12,6 @@
 //                                  upload that reached its end packet
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -25,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/LittleEndian.h"
 #include "sim/SimDeviceModels.h"
 
@@ -44,12 +44,6 @@ enum : std::uint32_t {
 };
 
 using Packet = std::array<std::uint8_t, kPacket>;
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 std::string Hex(std::uint32_t value) {
   char text[16];
@@ -250,7 +244,7 @@ class CSimBulkPlayers : public ISimDeviceModel {
 
   std::vector<std::string> Interfaces(const std::string& classGuid) override {
     std::vector<std::string> paths;
-    if (!EqualNoCase(classGuid, kBulkClass)) return paths;
+    if (!SameText(classGuid, kBulkClass)) return paths;
     for (const auto& player : players_)
       if (player->Plugged()) paths.push_back(InterfacePath(player->Id()));
     return paths;
@@ -259,9 +253,9 @@ class CSimBulkPlayers : public ISimDeviceModel {
   std::unique_ptr<IDeviceHandle> Open(const std::string& path) override {
     for (const auto& player : players_) {
       const std::string base = InterfacePath(player->Id());
-      const auto endpoint = EqualNoCase(path, base)                ? std::optional(Endpoint::Device)
-                            : EqualNoCase(path, base + "\\PIPE00") ? std::optional(Endpoint::Answers)
-                            : EqualNoCase(path, base + "\\PIPE01") ? std::optional(Endpoint::Packets)
+      const auto endpoint = SameText(path, base)                ? std::optional(Endpoint::Device)
+                            : SameText(path, base + "\\PIPE00") ? std::optional(Endpoint::Answers)
+                            : SameText(path, base + "\\PIPE01") ? std::optional(Endpoint::Packets)
                                                                    : std::nullopt;
       if (!endpoint) continue;
       if (!player->Plugged()) return nullptr;

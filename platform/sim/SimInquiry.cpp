@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 void PutPadded(SimInquiry& data, std::size_t offset, std::size_t width, const nlohmann::json& inquiry,
@@ -20,7 +22,7 @@ void PutPadded(SimInquiry& data, std::size_t offset, std::size_t width, const nl
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  c = LowerChar(c);
   return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "platform/DeviceEvent.h"
 #include "sim/SimLegacyDrive.h"
 
@@ -60,13 +61,6 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
 void Put16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v);
   at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 std::uint32_t DosNow() {
@@ -326,8 +320,8 @@ class CCommands {
     const auto dot = e.name.rfind('.');
     const std::string base = e.name.substr(0, std::min(dot, e.name.size()));
     const std::string ext = dot == std::string::npos ? std::string() : e.name.substr(dot + 1);
-    for (std::size_t i = 0; i < std::min<std::size_t>(base.size(), 8); ++i) rec[i] = Upper(base[i]);
-    for (std::size_t i = 0; i < std::min<std::size_t>(ext.size(), 3); ++i) rec[8 + i] = Upper(ext[i]);
+    for (std::size_t i = 0; i < std::min<std::size_t>(base.size(), 8); ++i) rec[i] = UpperChar(base[i]);
+    for (std::size_t i = 0; i < std::min<std::size_t>(ext.size(), 3); ++i) rec[8 + i] = UpperChar(ext[i]);
     rec[11] = e.folder ? 0x10 : 0x20;
     const auto time = static_cast<std::uint16_t>(e.dosTime), date = static_cast<std::uint16_t>(e.dosTime >> 16);
     Put16(rec + 14, time);

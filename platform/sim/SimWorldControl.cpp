@@ -21,11 +21,6 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 }  // namespace
 
 std::string ApplyWorldControlLine(CSimDeviceBoard& board, std::string_view line) {
@@ -63,15 +58,15 @@ bool CSimWorldControl::Start() {
   }
   // Read and write: the FIFO then always has a writer, and poll() does not
   // report a hang-up after each writer leaves.
-  fifo_ = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  fifo_.Reset(open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   int ends[2];
-  if (fifo_ < 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!fifo_ || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::perror(path_.c_str());
-    CloseFd(fifo_);
+    fifo_.Reset();
     return false;
   }
-  stopRead_ = ends[0];
-  stopWrite_ = ends[1];
+  stopRead_.Reset(ends[0]);
+  stopWrite_.Reset(ends[1]);
   thread_ = std::thread([this] { Run(); });
   return true;
 }
@@ -79,18 +74,18 @@ bool CSimWorldControl::Start() {
 void CSimWorldControl::Stop() {
   if (thread_.joinable()) {
     const char byte = 1;
-    if (write(stopWrite_, &byte, 1) < 0) std::perror("world control: stop");
+    if (write(stopWrite_.Get(), &byte, 1) < 0) std::perror("world control: stop");
     thread_.join();
   }
-  CloseFd(fifo_);
-  CloseFd(stopRead_);
-  CloseFd(stopWrite_);
+  fifo_.Reset();
+  stopRead_.Reset();
+  stopWrite_.Reset();
   if (madeFifo_) unlink(path_.c_str());
   madeFifo_ = false;
 }
 
 void CSimWorldControl::Run() {
-  pollfd fds[2] = {{stopRead_, POLLIN, 0}, {fifo_, POLLIN, 0}};
+  pollfd fds[2] = {{stopRead_.Get(), POLLIN, 0}, {fifo_.Get(), POLLIN, 0}};
   for (;;) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -98,7 +93,7 @@ void CSimWorldControl::Run() {
     }
     if (fds[0].revents != 0) return;
     char buffer[512];
-    const ssize_t n = read(fifo_, buffer, sizeof buffer);
+    const ssize_t n = read(fifo_.Get(), buffer, sizeof buffer);
     if (n > 0) Consume(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/UniqueFd.h"
+
 class CSimDeviceBoard;
 
 // One line of the run-time control: "plug ID", "unplug ID" or
@@ -29,9 +31,9 @@ class CSimWorldControl {
   std::shared_ptr<CSimDeviceBoard> board_;
   std::string path_;
   bool madeFifo_ = false;
-  int fifo_ = -1;
-  int stopRead_ = -1;
-  int stopWrite_ = -1;
+  CUniqueFd fifo_;
+  CUniqueFd stopRead_;
+  CUniqueFd stopWrite_;
   std::string pending_;
   std::thread thread_;
 };

@@ -46,22 +46,6 @@ int PollWithWake(int fd, short events, int wakeFd, int ms) {
 
 }  // namespace
 
-CFd& CFd::operator=(CFd&& other) noexcept {
-  if (this != &other) Reset(other.Release());
-  return *this;
-}
-
-int CFd::Release() noexcept {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void CFd::Reset(int fd) noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 CScriptedServer::Script CScriptedServer::Reply(int status, const std::string& reason,
                                                const std::string& body, bool withLength) {
   return {Send(Head(status, reason, withLength ? &body : nullptr) + body)};
@@ -127,12 +111,12 @@ std::vector<std::string> CScriptedServer::Requests() const {
 void CScriptedServer::Run() {
   for (;;) {
     if (PollWithWake(listen_.Get(), POLLIN, wakeRead_.Get(), -1) < 0) return;
-    CFd conn(accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    CUniqueFd conn(accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (conn) Serve(std::move(conn));
   }
 }
 
-void CScriptedServer::Serve(CFd conn) {
+void CScriptedServer::Serve(CUniqueFd conn) {
   std::string head;
   // A client that sends nothing (a port probe) uses up no script.
   if (!ReadHead(conn.Get(), head) || head.empty()) return;
@@ -205,7 +189,7 @@ bool CScriptedServer::Wait(int ms) {
 
 // Half-close and drain, so unread request bytes do not turn our FIN into a reset
 // that could discard the reply before the client reads it.
-void CScriptedServer::LingeringClose(CFd conn) {
+void CScriptedServer::LingeringClose(CUniqueFd conn) {
   shutdown(conn.Get(), SHUT_WR);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs);
   char buf[4096];

@@ -7,26 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 namespace testutil {
-
-// Owns one file descriptor.
-class CFd {
- public:
-  CFd() = default;
-  explicit CFd(int fd) : fd_(fd) {}
-  ~CFd() { Reset(); }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  CFd(CFd&& other) noexcept : fd_(other.Release()) {}
-  CFd& operator=(CFd&& other) noexcept;
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int Release() noexcept;
-  void Reset(int fd = -1) noexcept;
-
- private:
-  int fd_ = -1;
-};
 
 class CScriptedServer {
  public:
@@ -68,15 +51,15 @@ class CScriptedServer {
 
  private:
   void Run();
-  void Serve(CFd conn);
+  void Serve(CUniqueFd conn);
   bool ReadHead(int fd, std::string& head);
   bool SendAll(int fd, const std::string& bytes);
   bool Wait(int ms);  // false once the server is stopping
-  void LingeringClose(CFd conn);
+  void LingeringClose(CUniqueFd conn);
 
-  CFd listen_;
-  CFd wakeRead_;
-  CFd wakeWrite_;
+  CUniqueFd listen_;
+  CUniqueFd wakeRead_;
+  CUniqueFd wakeWrite_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::vector<Script> scripts_;

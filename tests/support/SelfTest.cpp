@@ -8,10 +8,10 @@
 
 #include <string>
 
+#include "platform/UniqueFd.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedServer.h"
 
-using testutil::CFd;
 using testutil::CScriptedServer;
 
 namespace {
@@ -25,7 +25,7 @@ struct Response {
 // A bare HTTP/1.0 GET on 127.0.0.1; every read is bounded so a broken server cannot hang the test.
 Response Get(int port, const std::string& path) {
   Response r;
-  CFd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  CUniqueFd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   timeval tv{5, 0};
   setsockopt(s.Get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(s.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);

@@ -5,22 +5,17 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <utility>
+
+#include "platform/AsciiText.h"
 
 namespace {
 
 // fgets with a 1024-byte buffer: at most 1023 bytes per read.
 constexpr std::size_t kReadPiece = 1023;
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsHeader(const std::string& line) {
   return line.size() > 2 && line.front() == '[' && line.back() == ']';
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
@@ -59,11 +54,7 @@ void CInfFile::LoadText(std::string_view bytes) {
 }
 
 bool CInfFile::SameBytes(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  if (caseSensitive) return a == b;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  return caseSensitive ? a == b : SameText(a, b);
 }
 
 int CInfFile::FindSection(const std::string& name) const {
@@ -102,14 +93,8 @@ std::vector<std::string> SplitList(const std::string& value, bool lower) {
   while (true) {
     const std::size_t semi = value.find(';', pos);
     const std::size_t stop = semi == std::string::npos ? value.size() : semi;
-    std::size_t b = pos;
-    std::size_t e = stop;
-    while (b < e && IsBlank(value[b])) ++b;
-    while (e > b && IsBlank(value[e - 1])) --e;
-    std::string item = value.substr(b, e - b);
-    if (lower)
-      for (char& c : item) c = LowerAscii(c);
-    items.push_back(std::move(item));
+    const std::string item = Trim(std::string_view(value).substr(pos, stop - pos));
+    items.push_back(lower ? Lower(item) : item);
     if (semi == std::string::npos) break;
     pos = semi + 1;
   }

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiText.h"   // Trim, Lower, SameText
+
 class CInfFile;
 
 // The decision's small rules on catalogue texts: no I/O, no UI.
@@ -21,7 +23,4 @@ int SizeAllowedByRange(const CInfFile& catalogue, const std::string& deviceKey, 
 // "A; b ;" -> "a", "b": items trimmed and lowered, an empty last item dropped.
 std::vector<std::string> SplitCatalogueList(const std::string& text);
 
-std::string Trim(std::string_view text);
-std::string Lower(std::string text);
-bool SameText(std::string_view a, std::string_view b);   // ASCII letters folded
 bool ContainsText(const std::vector<std::string>& items, const std::string& text);

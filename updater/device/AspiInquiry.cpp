@@ -1,6 +1,5 @@
 #include "device/AspiInquiry.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "device/ScsiPassThrough.h"
+#include "platform/AsciiText.h"
 #include "platform/LittleEndian.h"
 
 namespace {
@@ -33,12 +33,6 @@ class CLoadedAspi {
  private:
   IAspiManager& aspi_;
 };
-
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return FoldCase(x) == FoldCase(y); });
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ bool CAspiInquiry::MatchesRoot(std::uint8_t unit, std::string_view root) {
     if (GetInt13Unit(drive) != unit) continue;
     char driveRoot[4];
     std::snprintf(driveRoot, sizeof driveRoot, "%c:\\", 'A' + drive - 1);
-    if (EqualNoCase(driveRoot, root)) return true;
+    if (SameText(driveRoot, root)) return true;
   }
   return false;
 }

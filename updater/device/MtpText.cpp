@@ -1,20 +1,10 @@
 #include "device/MtpText.h"
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-std::string TrimSpaces(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // From `from` up to the next `stop` or the end.
 std::string Until(const std::string& text, std::size_t from, char stop) {
@@ -74,9 +64,9 @@ VersionTextParts SplitVersionText(const std::string& firmwareVersionText) {
   parts.dashFlag = 1;
   const auto second = NextDash(w, first);
   const auto third = NextDash(w, second);
-  parts.versionNumber = ExtractVersionNumber(TrimSpaces(DashField(w, first)));
+  parts.versionNumber = ExtractVersionNumber(Trim(DashField(w, first), " "));
   const std::string rest = third == std::string::npos ? std::string() : w.substr(third + 1);
-  parts.detailText = TrimSpaces(DashField(w, second)) + "_" + rest;
+  parts.detailText = Trim(DashField(w, second), " ") + "_" + rest;
   return parts;
 }
 

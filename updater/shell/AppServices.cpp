@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramFiles.h"
 #include "shell/StringIds.h"
@@ -18,14 +19,6 @@ constexpr const char* kNewLauncher = "FwLauncher.ex_";
 constexpr const char* kLauncher = "FwLauncher.exe";
 constexpr int kMaxLauncherRetries = 10;
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return i == a.size() && !b[i];
-}
-
 std::string FormatThrice(const std::string& pattern, const std::string& arg) {
   std::string out;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -41,8 +34,8 @@ std::string FormatThrice(const std::string& pattern, const std::string& arg) {
 }  // namespace
 
 UiFont ChooseUiFont(const std::string& code) {
-  if (EqualsNoCase(code, "kor")) return {"굴림", 1, 12};
-  if (EqualsNoCase(code, "jpn")) return {"MS Ｐゴシック", 128, 12};
+  if (SameText(code, "kor")) return {"굴림", 1, 12};
+  if (SameText(code, "jpn")) return {"MS Ｐゴシック", 128, 12};
   return {"Ms Sans Serif", 1, 16};
 }
 
@@ -86,22 +79,13 @@ bool CLauncherExchange::Tick() {
   return true;
 }
 
-namespace {
-std::string LowerScheme(const std::string& address) {
-  std::string lower = address.substr(0, 8);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-}  // namespace
-
 bool OpenWebAddress(IShell& shell, const std::string& address) {
-  const std::string lower = LowerScheme(address);
   for (const char* scheme : {"http://", "https://"})
-    if (lower.rfind(scheme, 0) == 0) return shell.Open(address);
+    if (StartsWithNoCase(address, scheme)) return shell.Open(address);
   return false;
 }
 
 bool OpenCatalogueAddress(IShell& shell, const std::string& address) {
-  if (LowerScheme(address).rfind("mailto:", 0) == 0) return shell.Open(PlainMailAddress(address));
+  if (StartsWithNoCase(address, "mailto:")) return shell.Open(PlainMailAddress(address));
   return OpenWebAddress(shell, address);
 }

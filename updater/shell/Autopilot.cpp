@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/HostFolders.h"
+#include "platform/UniqueFd.h"
 #include "shell/Messages.h"
 #include "shell/QtUiPort.h"
 #include "shell/UpdaterHostDlg.h"
@@ -38,23 +39,22 @@ class CAutopilotControl : public QObject {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 && mkfifo(path.c_str(), 0600) == 0) made_ = true;
     // Read and write, so the FIFO never reports a hang-up between writers.
-    fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_) {
       std::perror(path.c_str());
       return;
     }
-    auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    auto* notifier = new QSocketNotifier(fd_.Get(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { Consume(); });
   }
   ~CAutopilotControl() override {
-    if (fd_ >= 0) close(fd_);
     if (made_) unlink(path_.c_str());
   }
 
  private:
   void Consume() {
     char buffer[256];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fd_.Get(), buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
       int id = 0;
       if (std::sscanf(pending_.substr(0, end).c_str(), "press %d", &id) != 1 || !PressIfLive(host_.GetCurrentPage(), id))
@@ -65,7 +65,7 @@ class CAutopilotControl : public QObject {
   CUpdaterHostDlg& host_;
   std::string path_;
   std::string pending_;
-  int fd_ = -1;
+  CUniqueFd fd_;
   bool made_ = false;
 };
 

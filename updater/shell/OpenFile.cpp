@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
@@ -20,9 +21,7 @@ constexpr const char* kProgramExtensions[] = {
 
 std::string LowerExtension(const std::string& name) {
   const auto dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return dot == std::string::npos ? std::string() : Lower(name.substr(dot + 1));
 }
 
 bool StartsLikeProgram(const std::string& hostPath) {

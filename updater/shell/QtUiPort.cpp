@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalogue/RegionDialogs.h"
+#include "platform/AsciiText.h"
 #include "platform/HostFolders.h"
 #include "shell/Messages.h"
 #include "shell/StringIds.h"
@@ -16,9 +17,7 @@ bool AutopilotOn() { return Setting("CORVAN_AUTOPILOT", "0") == "1"; }
 
 std::string WarningText(const std::string& text, const std::string& code) {
   if (code.empty()) return text;
-  std::string upper = code;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text + "\n\nID = " + upper;
+  return text + "\n\nID = " + Upper(code);
 }
 
 int CQtUiPort::MessageBox(const std::string& text, const std::string& caption, unsigned style) {

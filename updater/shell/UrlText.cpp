@@ -1,7 +1,8 @@
 #include "shell/UrlText.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -10,11 +11,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool KeptMailField(const std::string& field) {

@@ -9,12 +9,6 @@
 namespace {
 
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
-}
-
 bool AnyContains(const std::vector<std::string>& names, const std::string& piece) {
   return std::any_of(names.begin(), names.end(),
                      [&](const std::string& name) { return Lower(name).find(piece) != std::string::npos; });

@@ -9,21 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/UniqueHandle.h"
+
 namespace {
 
 constexpr std::size_t kExtractBlock = 256 * 1024;
 constexpr std::size_t kMaxStoredName = 1024;
 constexpr std::uint64_t kCacheMargin = 32ull << 20;   // what extraction leaves free on the cache disk
 
-struct ZipCloser {
-  void operator()(void* zip) const { unzClose(static_cast<unzFile>(zip)); }
-};
-using ZipPtr = std::unique_ptr<void, ZipCloser>;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using ZipPtr = UniqueHandle<void, unzClose>;
 
 // The opened member is closed on every path; its CRC is checked at the close.
 class CurrentMember {
@@ -63,7 +57,7 @@ bool CopyMember(unzFile zip, const std::string& target, std::vector<char>& block
   if (!RoomFor(target, info.uncompressed_size)) return false;
   CurrentMember member(zip);
   if (!member.Open()) return false;
-  FilePtr out(std::fopen(target.c_str(), "wb"));
+  UniqueFile out(std::fopen(target.c_str(), "wb"));
   if (!out) return false;
   std::uint64_t written = 0;
   uLong crc = crc32(0L, Z_NULL, 0);

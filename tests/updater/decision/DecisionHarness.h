@@ -17,6 +17,7 @@
 
 #include "Pages.h"
 #include "TestUtil.h"
+#include "platform/AsciiText.h"
 #include "platform/Platform.h"
 #include "shell/UpdaterHostDlg.h"
 #include "sim/SimBackends.h"
@@ -103,7 +104,7 @@ class DecisionTest : public testing::Test {
     std::string name = testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
     name += std::string("_") + testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
-      c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : '_';
+      c = std::isalnum(static_cast<unsigned char>(c)) ? LowerChar(c) : '_';
     return "decision/" + name;
   }
 
