@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/UniqueHandle.h"
 #include "platform/Platform.h"
 #include "shell/Settings.h"
 #include "shell/UpdateContext.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr std::size_t kWriteBuffer = 256 * 1024;   // below the 512-byte blocks the transfer hands on
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Writes the body block by block; false when the network failed.
 bool CopyBody(IInternetFile& remote, std::FILE* local) {
@@ -50,7 +46,7 @@ int DownloadToFile(IInternet& internet, const std::string& url, const std::strin
     return 0;
   }
   std::remove(host.c_str());
-  FilePtr local(std::fopen(host.c_str(), "wb"));
+  UniqueFile local(std::fopen(host.c_str(), "wb"));
   if (!local) return 1;
   std::setvbuf(local.get(), nullptr, _IOFBF, kWriteBuffer);
   const bool complete = CopyBody(*remote, local.get());

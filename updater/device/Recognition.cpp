@@ -18,6 +18,7 @@
 #include "shell/AppServices.h"
 #include "shell/Messages.h"
 #include "shell/OsKind.h"
+#include "platform/AsciiText.h"
 #include "platform/Platform.h"
 #include "shell/UpdateContext.h"
 
@@ -33,19 +34,6 @@ struct MakerDrive {
   std::string vendor;
   std::string product;
 };
-
-std::string Trim(std::string text) {
-  const auto notSpace = [](unsigned char c) { return c != ' '; };
-  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notSpace));
-  text.erase(std::find_if(text.rbegin(), text.rend(), notSpace).base(), text.end());
-  return text;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 // The INQUIRY vendor and product of a drive root; both empty when the inquiry fails.
 void InquireDrive(RecognitionPorts& ports, const std::string& root, std::string& vendor, std::string& product) {
@@ -148,7 +136,7 @@ void RecogniseBulkPlayer(RecognitionPorts& s, UpdateContext& ctx) {
 
 bool IsMakerVendor(const std::string& trimmedVendor) {
   return std::any_of(std::begin(kBrandWords), std::end(kBrandWords),
-                     [&](const char* word) { return EqualNoCase(trimmedVendor, word); });
+                     [&](const char* word) { return SameText(trimmedVendor, word); });
 }
 
 bool IsK50InMtpMode(const std::string& deviceKey) {

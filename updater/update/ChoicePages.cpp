@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "platform/AsciiText.h"
 #include "shell/Messages.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
@@ -24,7 +25,7 @@ bool Among(const std::string& code, std::initializer_list<const char*> codes) {
 }  // namespace
 
 ChoiceRows NewFirmwareRows(const std::string& languageCode) {
-  const std::string code = LowerName(languageCode);
+  const std::string code = Lower(languageCode);
   if (Among(code, {"spn", "rus", "fre"})) return {7, 12};
   if (Among(code, {"cht", "chs"})) return {7, 10};
   if (code == "kor") return {9, 13};
@@ -32,7 +33,7 @@ ChoiceRows NewFirmwareRows(const std::string& languageCode) {
 }
 
 ChoiceRows UpToDateRows(const std::string& languageCode) {
-  const std::string code = LowerName(languageCode);
+  const std::string code = Lower(languageCode);
   if (Among(code, {"spn", "rus", "ger", "fre"})) return {7, 12};
   if (Among(code, {"cht", "chs"})) return {7, 10};
   if (code == "kor") return {8, 12};

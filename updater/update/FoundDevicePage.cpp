@@ -1,5 +1,6 @@
 // CFoundDevicePage::PreparePage: the found player, and on WinXP the offer of
 // a cross-platform update or a firmware mode change under button 1007.
+#include "platform/AsciiText.h"
 #include "update/FoundDevicePage.h"
 
 #include <QPushButton>
@@ -40,18 +41,11 @@ struct Offer {
 constexpr Offer kCrossOffer{241, 263, IDS_BTN_MODE_CHANGE};
 constexpr Offer kModeOffer{296, 288, 295};
 
-bool SameCode(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return i == a.size() && b[i] == '\0';
-}
-
 }  // namespace
 
 FoundDeviceRows FoundDevicePageRows(const std::string& languageCode, int operationKind) {
   for (const LanguageRows& rows : kRows)
-    if (SameCode(languageCode, rows.code)) return operationKind == kModeChange ? rows.change : rows.plain;
+    if (SameText(languageCode, rows.code)) return operationKind == kModeChange ? rows.change : rows.plain;
   return kOtherRows;
 }
 

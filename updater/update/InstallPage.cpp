@@ -10,6 +10,7 @@
 
 #include "device/BulkPlayer.h"
 #include "device/LegacyPlayer.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "shell/Messages.h"
 #include "shell/PercentBar.h"
@@ -27,7 +28,7 @@ constexpr int kStatusTickMs = 10;
 constexpr int kCompletionDelayMs = 500;
 
 int NoteRow(const std::string& language) {
-  const std::string code = LowerName(language);
+  const std::string code = Lower(language);
   return code == "spn" || code == "por" || code == "fre" ? 11 : 10;
 }
 

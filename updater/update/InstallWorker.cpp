@@ -9,6 +9,7 @@
 
 #include "catalogue/InfFile.h"
 #include "device/WmdmClient.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 #include "shell/StringIds.h"
@@ -30,7 +31,7 @@ std::string Backslashes(std::string path) {
 }
 
 bool EndsWithMarker(const std::string& text) {
-  return text.size() >= 3 && LowerName(text.substr(text.size() - 3)) == kHiddenMarker;
+  return text.size() >= 3 && Lower(text.substr(text.size() - 3)) == kHiddenMarker;
 }
 
 std::string WithoutMarkers(std::string text) {
@@ -93,11 +94,6 @@ bool RoomOnPlayer(const InstallJob& job, const InstallServices& services, const 
 
 }  // namespace
 
-std::string LowerName(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
 std::string StepText(int percent, bool last) {
   if (last) return "100 %";
   char text[16];
@@ -117,7 +113,7 @@ const char* FileSetSection(const UpdateContext& ctx) {
 }
 
 InstallJob TakeInstallJob(UpdateContext& ctx) {
-  for (std::string& entry : ctx.installFileList) entry = LowerName(entry);
+  for (std::string& entry : ctx.installFileList) entry = Lower(entry);
   return {ctx.deviceKind, ctx.drivePath, ctx.installFileList, ctx.extractedFileList, FileSetSection(ctx),
           ctx.isPmc,      ctx.catalogueSections};
 }

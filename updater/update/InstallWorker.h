@@ -75,5 +75,3 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
 int DirectPercent(unsigned long long total, unsigned long long done);
 // "%2d %%" while steps remain; "100 %" when all are done.
 std::string StepText(int percent, bool last);
-// Lower case of an install-list entry.
-std::string LowerName(std::string name);

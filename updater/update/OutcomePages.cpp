@@ -1,5 +1,6 @@
 #include "update/OutcomePages.h"
 
+#include "platform/AsciiText.h"
 #include "shell/AppServices.h"
 #include "shell/Messages.h"
 #include "shell/StringIds.h"
@@ -17,7 +18,7 @@ constexpr int IDS_SUPPORT_MAIL = 269;
 }  // namespace
 
 int FailureLinkRow(const std::string& languageCode) {
-  const std::string code = LowerName(languageCode);
+  const std::string code = Lower(languageCode);
   if (code == "jpn") return 12;
   if (code == "cht" || code == "chs") return 11;
   return 13;

@@ -10,6 +10,7 @@
 #include "catalogue/InfFile.h"
 #include "catalogue/VersionRules.h"
 #include "device/WmdmClient.h"
+#include "platform/UniqueHandle.h"
 #include "platform/FileSystem.h"
 #include "platform/Internet.h"
 #include "platform/Volumes.h"
@@ -23,11 +24,6 @@ constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr int kMtpPlayer = 1;
 constexpr int kMassStorage = 2;
 constexpr int kPfdPlayer = 4;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 PackageOutcome Fail(int warning) { return {warning, true, 0, 0}; }
 PackageOutcome Silent() { return {}; }
@@ -128,7 +124,7 @@ std::optional<PackageOutcome> Download(PackageJob& job, PackageServices& service
     if (!length) return ConnectionLost(job);
     if (auto refused = CheckOnlineRoom(job, services, *length)) return refused;
     std::remove(hostPath.c_str());
-    FilePtr local(std::fopen(hostPath.c_str(), "wb"));
+    UniqueFile local(std::fopen(hostPath.c_str(), "wb"));
     if (!local) return std::nullopt;   // extraction refuses what the path holds
     std::setvbuf(local.get(), nullptr, _IOFBF, kWriteBuffer);
     Transfer result = CopyBlocks(*remote, local.get(), *length, progress);
