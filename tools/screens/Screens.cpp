@@ -27,8 +27,8 @@ void FillSampleRecord(UpdateContext& ctx) {
   ctx.deviceKey = "CORVAN_K50";
   ctx.currentVersion = "1.10";
   ctx.newVersion = "1.23";
-  ctx.versionVerdict = 2;
-  ctx.deviceKind = 2;
+  ctx.versionVerdict = kVersionNewer;
+  ctx.deviceKind = kMassStoragePlayer;
   ctx.devicePresent = ctx.catalogueMatched = 1;
 }
 

@@ -22,8 +22,6 @@ namespace {
 enum class Fetch { Saved, Failed, NetworkError };
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
 
-bool IsMtp(int kind) { return kind == 1 || kind == 4; }
-
 bool MtpRoom(CatalogueServices& s, UpdateContext& ctx, std::uint64_t length) {
   CWmdmClient client(*s.platform.mediaDevices, s.osKind);
   client.SetNoticeTarget(s.notices);
@@ -57,8 +55,8 @@ bool DriveRoom(CatalogueServices& s, UpdateContext& ctx, std::uint64_t length) {
 }
 
 bool RoomForCatalogue(CatalogueServices& s, UpdateContext& ctx, std::uint64_t length) {
-  if (IsMtp(ctx.deviceKind)) return MtpRoom(s, ctx, length);
-  if (ctx.deviceKind == 2) return DriveRoom(s, ctx, length);
+  if (IsMtpKind(ctx.deviceKind)) return MtpRoom(s, ctx, length);
+  if (ctx.deviceKind == kMassStoragePlayer) return DriveRoom(s, ctx, length);
   return true;
 }
 

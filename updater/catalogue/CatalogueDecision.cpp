@@ -12,14 +12,9 @@
 
 namespace {
 
-enum DeviceKind : int { kMtpPlayer = 1, kMassStorage = 2, kPfdPlayer = 4 };
-enum TargetMode : int { kTargetUnchanged = 0, kTargetMsc = 1, kTargetMtp = 2 };
-
 constexpr std::uint64_t kK50VersionOffset = 585;
 constexpr std::size_t kK50VersionBytes = 15;
 constexpr std::size_t kPropertyFileBytes = 1024 * 1024;
-
-bool IsMtp(int kind) { return kind == kMtpPlayer || kind == kPfdPlayer; }
 
 std::string Backslashes(std::string path) {
   for (char& c : path)
@@ -140,10 +135,10 @@ Decision CDecision::Run() {
   if (UpdaterExpired()) return Stop();
   if (!FindBaseSection()) return Stop(IDS_NOT_SUPPORTED, rec_.deviceKey, true);
   ReadBaseKeys();
-  if (IsMtp(rec_.deviceKind)) {
+  if (IsMtpKind(rec_.deviceKind)) {
     if (input_.userRequest == 0 && !input_.onConnectPage) return End(DecisionOutcome::Wait);
     if (!NameMtpSection()) return Ask(IDD_J40_REGION);
-  } else if (rec_.deviceKind == kMassStorage) {
+  } else if (rec_.deviceKind == kMassStoragePlayer) {
     if (rec_.versionOnDevice == 1 && (rec_.firmwareLanguage.empty() || rec_.firmwareMode.empty())) {
       if (!input_.regionAnswer) return Ask(IDD_K50_REGION);
       rec_.firmwareLanguage = *input_.regionAnswer;
@@ -216,7 +211,7 @@ void CDecision::ReadBaseKeys() {
   if (std::string pmc; Get(key, "ISPMC", pmc) && SameText(pmc, "Yes")) rec_.isPmc = 1;
   std::string position;
   const bool hasPosition = Get(key, "SET_PROPERTY_FILE_POSITION", position);
-  if (hasPosition || rec_.deviceKind == kMassStorage) {
+  if (hasPosition || rec_.deviceKind == kMassStoragePlayer) {
     const bool k50 = (key.find("K50") != std::string::npos || key.find("k50") != std::string::npos) &&
                      key.find("Jr.") == std::string::npos;
     if (k50) {
@@ -297,7 +292,7 @@ void CDecision::ReadK50FirmwareFile(const std::string& position) {
 
 void CDecision::ReadModeChanges() {
   rec_.canSwitchToMsc = rec_.canSwitchToMtp = rec_.canSwitchToPfd = 0;
-  rec_.operationKind = 0;
+  rec_.operationKind = kFirmwareUpdate;
   std::string pairs;
   if (!Get(section_, "ENABLE_SWITCHING_TYPE", pairs)) return ReadCrossUpdate();
   struct Switch {
@@ -311,8 +306,8 @@ void CDecision::ReadModeChanges() {
   };
   using R = DecisionRecord;
   static const Switch kSwitches[] = {
-      {kMassStorage, "msc", "mtp", "_TOMTP", &R::canSwitchToMtp, &R::mtpVersion, &R::toMtpUrl},
-      {kMassStorage, "msc", "pfd", "_TOPFD", &R::canSwitchToPfd, &R::pfdVersion, &R::toPfdUrl},
+      {kMassStoragePlayer, "msc", "mtp", "_TOMTP", &R::canSwitchToMtp, &R::mtpVersion, &R::toMtpUrl},
+      {kMassStoragePlayer, "msc", "pfd", "_TOPFD", &R::canSwitchToPfd, &R::pfdVersion, &R::toPfdUrl},
       {kMtpPlayer, "mtp", "msc", "_TOMSC", &R::canSwitchToMsc, &R::mscVersion, &R::toMscUrl},
       {kMtpPlayer, "mtp", "pfd", "_TOPFD", &R::canSwitchToPfd, &R::pfdVersion, &R::toPfdUrl},
       {kPfdPlayer, "pfd", "msc", "_TOMSC", &R::canSwitchToMsc, &R::mscVersion, &R::toMscUrl},
@@ -348,18 +343,18 @@ void CDecision::ReadCrossUpdate() {
   const std::string cross = section_ + "_CROSS";
   if (!Has(cross)) return;
   if (!CrossSizeAllowed()) {
-    rec_.operationKind = 0;
+    rec_.operationKind = kFirmwareUpdate;
     rec_.targetMode = kTargetUnchanged;
     return;
   }
   const char* key = nullptr;
-  int target = kTargetUnchanged;
-  if (rec_.deviceKind == kMassStorage)
+  TargetMode target = kTargetUnchanged;
+  if (rec_.deviceKind == kMassStoragePlayer)
     key = rec_.burnFlag == "1" ? "NO_NEEDBURN_CROSSFILE_URL" : "NEEDBURN_CROSSFILE_URL", target = kTargetMtp;
   else if (rec_.deviceKind == kMtpPlayer)
     key = "NO_NEEDBURN_CROSSFILE_URL", target = kTargetMsc;
   if (key == nullptr || !Get(cross, key, rec_.crossUrl)) return;
-  rec_.operationKind = 1;
+  rec_.operationKind = kCrossUpdate;
   rec_.targetMode = target;
   Get(cross, "CROSS_VERSION", rec_.crossVersion);
 }

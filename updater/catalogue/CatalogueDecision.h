@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
+
 class CInfFile;
 struct UpdateContext;
 
 // The fields of the update record that the decision reads and writes.
 struct DecisionRecord {
   // The player, as recognition, the room check and its property file tell it.
-  int deviceKind = 0;
+  DeviceKind deviceKind = kNoDevice;
   std::string deviceKey, modelName, extraInfo, memorySize;
   std::string currentVersion = "0.0", firmwareLanguage, firmwareMode, tuner, burnFlag;
   int mtpRegionKnown = 0, includeFonts = 0, manualPackage = 0, versionOnDevice = 0, isPmc = 0;
@@ -20,7 +22,10 @@ struct DecisionRecord {
   int updaterExpired = 0, catalogueMatched = 0;
   // The offer.
   std::string infSectionName, newVersion, crossVersion, firmwareUrl, crossUrl;
-  int versionVerdict = 0, burnKeyRequired = 0, operationKind = 0, targetMode = 0;
+  VersionVerdict versionVerdict = kVersionOlder;
+  int burnKeyRequired = 0;
+  OperationKind operationKind = kFirmwareUpdate;
+  TargetMode targetMode = kTargetUnchanged;
   int canSwitchToMsc = 0, canSwitchToMtp = 0, canSwitchToPfd = 0;
   std::string mscVersion, mtpVersion, pfdVersion, toMscUrl, toMtpUrl, toPfdUrl;
   int crossButtonState = 0, recoveryDisabled = 0, reinstallDisabled = 0;

@@ -38,7 +38,7 @@ std::int64_t PaddedMinor(std::string minor) {
   return LeadingNumber(minor);
 }
 
-int Order(std::int64_t a, std::int64_t b) { return a > b ? 2 : a < b ? 0 : 1; }
+VersionVerdict Order(std::int64_t a, std::int64_t b) { return a > b ? kVersionNewer : a < b ? kVersionOlder : kVersionSame; }
 
 }  // namespace
 
@@ -48,9 +48,9 @@ bool ContainsText(const std::vector<std::string>& items, const std::string& text
   return false;
 }
 
-int CompareVersion(const std::string& newText, const std::string& currentText) {
-  if (newText.empty()) return 0;
-  if (currentText.empty()) return 1;
+VersionVerdict CompareVersion(const std::string& newText, const std::string& currentText) {
+  if (newText.empty()) return kVersionOlder;
+  if (currentText.empty()) return kVersionSame;
   const VersionParts offered = SplitVersion(newText);
   const VersionParts current = SplitVersion(currentText);
   if (offered.major != current.major) return Order(offered.major, current.major);

@@ -3,7 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AsciiText.h"   // Trim, Lower, SameText
+#include "platform/AsciiText.h"
+#include "shell/RecordKinds.h"   // Trim, Lower, SameText
 
 class CInfFile;
 
@@ -11,7 +12,7 @@ class CInfFile;
 
 // 2 when newText is newer, 1 when equal, 0 when older; the minor part is
 // padded on the right to three digits ("1.2" is 1.200, "1.19" is 1.190).
-int CompareVersion(const std::string& newText, const std::string& currentText);
+VersionVerdict CompareVersion(const std::string& newText, const std::string& currentText);
 
 // 1 when the player's firmware is older than untilText; minors compared as plain numbers.
 int BurnKeyRequired(const std::string& untilText, const std::string& currentText);

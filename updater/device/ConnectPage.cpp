@@ -91,7 +91,7 @@ void CConnectPage::OnDeviceChange(std::uint32_t event, std::uint32_t deviceType,
 void CConnectPage::OnDevNodesChanged() {
   UpdateContext& ctx = Ctx();
   if (ctx.devicePresent == 0) return RecognisePlayer(*services_);
-  if (ctx.deviceKind != 3 || OpenLegacyDevice() != 0 || services_->bulk.IsBulkPlayerPresent() != 0) return;
+  if (ctx.deviceKind != kLegacyPlayer || OpenLegacyDevice() != 0 || services_->bulk.IsBulkPlayerPresent() != 0) return;
   // The completion page asks for the player to be unplugged: that ends the run.
   if (IsCurrent(host_, IDD_COMPLETION)) return host_.CloseRequest();
   ForgetPlayer();
@@ -151,7 +151,7 @@ void CConnectPage::OnPlayerRemoved() {
 bool CConnectPage::RemovalConcernsPlayer() {
   if (host_.OsKind() == Win98) return true;   // sent for the player's own volume, letter checked
   UpdateContext& ctx = Ctx();
-  if (ctx.deviceKind != 1 && ctx.deviceKind != 4) return false;
+  if (!IsMtpKind(ctx.deviceKind)) return false;
   std::string canonical, model, version, versionText, detail;
   std::int32_t dash = 0;
   return !ctx.mtpAccess ||

@@ -68,7 +68,7 @@ void SetDrivePath(UpdateContext& ctx, char letter) { ctx.drivePath = std::string
 void SetLegacyIdentity(UpdateContext& ctx, const std::string& model, const std::string& version, int battery) {
   ctx.ResetCatalogueState();
   ctx.devicePresent = 1;
-  ctx.deviceKind = 3;
+  ctx.deviceKind = kLegacyPlayer;
   ctx.deviceKey = ctx.modelName = model;
   ctx.identified = 1;
   ctx.currentVersion = version;
@@ -90,7 +90,7 @@ bool RecogniseMtpPlayer(RecognitionPorts& ports, UpdateContext& ctx) {
   ParseUsbIds(canonical, vendorId, productId);
   if (vendorId.empty() || productId.empty()) return false;
   ctx.devicePresent = 1;
-  ctx.deviceKind = IsPfdFirmware(firmwareText) == 1 ? 4 : 1;
+  ctx.deviceKind = IsPfdFirmware(firmwareText) == 1 ? kPfdPlayer : kMtpPlayer;
   ctx.mtpRegionKnown = dash == 1 ? 1 : 0;
   ctx.identified = 1;
   ctx.extraInfo = detail;
@@ -160,7 +160,7 @@ void IdentifyDrivePlayer(RecognitionPorts& ports, UpdateContext& ctx) {
   SetDrivePath(ctx, drive->letter);
   ctx.ResetCatalogueState();
   ctx.devicePresent = 1;
-  ctx.deviceKind = 2;
+  ctx.deviceKind = kMassStoragePlayer;
   ctx.deviceKey = drive->vendor + "_" + drive->product;
   ctx.modelName = drive->product;
   ctx.identified = 1;

@@ -58,18 +58,19 @@ CCompletionPage::CCompletionPage(CUpdaterHostDlg& host) : CWizardPage(IDD_COMPLE
 
 std::string CCompletionPage::InstalledVersionText() const {
   const UpdateContext& ctx = Ctx();
-  if (ctx.operationKind == 0) return ctx.newVersion;
-  if (ctx.operationKind == 1)
-    return ctx.crossVersion + " " + LoadString(ctx.deviceKind == 2 ? IDS_MODE_MTP : IDS_MODE_MSC);
+  if (ctx.operationKind == kFirmwareUpdate) return ctx.newVersion;
+  if (ctx.operationKind == kCrossUpdate)
+    return ctx.crossVersion + " " + LoadString(ctx.deviceKind == kMassStoragePlayer ? IDS_MODE_MTP : IDS_MODE_MSC);
   struct Target {
     const std::string* version;
     int name;
   };
   Target target{nullptr, 0};
   switch (ctx.targetMode) {
-    case 1: target = {&ctx.mscVersion, IDS_TARGET_MSC}; break;
-    case 2: target = {&ctx.mtpVersion, IDS_TARGET_MTP}; break;
-    case 3: target = {&ctx.pfdVersion, IDS_TARGET_PFD}; break;
+    case kTargetMsc: target = {&ctx.mscVersion, IDS_TARGET_MSC}; break;
+    case kTargetMtp: target = {&ctx.mtpVersion, IDS_TARGET_MTP}; break;
+    case kTargetPfd: target = {&ctx.pfdVersion, IDS_TARGET_PFD}; break;
+    case kTargetUnchanged: break;
   }
   return target.version ? *target.version + " " + LoadString(target.name) : std::string();
 }

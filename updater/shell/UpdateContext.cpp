@@ -39,13 +39,16 @@ void UpdateContext::ResetDeviceIdentity() {
 }
 
 void UpdateContext::ResetCatalogueState() {
-  mtpRegionKnown = manualPackage = deviceKind = recoveryChosen = 0;
+  mtpRegionKnown = manualPackage = recoveryChosen = 0;
+  deviceKind = kNoDevice;
   burnKeyRequired = versionOnDevice = devicePresent = 0;
   supportMailUrl = defaults_.supportMailUrl;
   supportWebUrl = defaults_.supportWebUrl;
   mtpInfoUrl = defaults_.mtpInfoUrl;
   catalogueMatched = isPmc = includeFonts = 0;
-  operationKind = targetMode = canSwitchToMsc = canSwitchToMtp = canSwitchToPfd = 0;
+  operationKind = kFirmwareUpdate;
+  targetMode = kTargetUnchanged;
+  canSwitchToMsc = canSwitchToMtp = canSwitchToPfd = 0;
   mscVersion.clear();
   mtpVersion.clear();
   pfdVersion.clear();
@@ -60,7 +63,8 @@ void UpdateContext::ResetFirmwareChoice() {
   infSectionName.clear();
   postReadmePath.clear();
   readmePath.clear();
-  versionVerdict = crossButtonState = recoveryDisabled = reinstallDisabled = 0;
+  versionVerdict = kVersionOlder;
+  crossButtonState = recoveryDisabled = reinstallDisabled = 0;
 }
 
 void UpdateContext::ResetPictureState() {

@@ -4,26 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
 #include "shell/SharedText.h"
 
 class CWizardPage;
 class CWmdmClient;
 class CLegacyPlayer;
-
-// The record's closed sets of values, with the system's numbers.
-enum DeviceKind : int {
-  kNoDevice = 0,
-  kMtpPlayer = 1,
-  kMassStoragePlayer = 2,
-  kLegacyPlayer = 3,   // through the legacy driver or the bulk pipes
-  kPfdPlayer = 4,      // an MTP player with PFD firmware
-};
-inline bool IsMtpKind(int kind) { return kind == kMtpPlayer || kind == kPfdPlayer; }
-
-enum OperationKind : int { kFirmwareUpdate = 0, kCrossUpdate = 1, kModeChange = 2 };
-enum TargetMode : int { kTargetUnchanged = 0, kTargetMsc = 1, kTargetMtp = 2, kTargetPfd = 3 };
-// CompareVersion's answer for the offered firmware against the player's.
-enum VersionVerdict : int { kVersionOlder = 0, kVersionSame = 1, kVersionNewer = 2 };
 
 // Deployment settings that the record falls back to.
 struct ContextDefaults {
@@ -52,7 +38,7 @@ struct UpdateContext {
   // Catalogue state
   int mtpRegionKnown = 0;
   int manualPackage = 0;
-  int deviceKind = 0;
+  DeviceKind deviceKind = kNoDevice;
   int recoveryChosen = 0;
   int burnKeyRequired = 0;
   int versionOnDevice = 0;
@@ -63,8 +49,8 @@ struct UpdateContext {
   int catalogueMatched = 0;
   int isPmc = 0;
   int includeFonts = 0;
-  int operationKind = 0;
-  int targetMode = 0;
+  OperationKind operationKind = kFirmwareUpdate;
+  TargetMode targetMode = kTargetUnchanged;
   int canSwitchToMsc = 0;
   int canSwitchToMtp = 0;
   int canSwitchToPfd = 0;
@@ -86,7 +72,7 @@ struct UpdateContext {
   std::string firmwareUrl;
   std::string crossUrl;
   std::string infSectionName;
-  int versionVerdict = 0;
+  VersionVerdict versionVerdict = kVersionOlder;
   int crossButtonState = 0;
   int recoveryDisabled = 0;
   int reinstallDisabled = 0;

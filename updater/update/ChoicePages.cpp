@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kLegacyPlayer = 3;
 
 bool Among(const std::string& code, std::initializer_list<const char*> codes) {
   for (const char* c : codes)
@@ -93,8 +92,8 @@ void CChoicePage::OnFirstButton() {
       return;
     }
     // The run sets a cross-platform update again where the catalogue has one; this button installs the player's own.
-    ctx.operationKind = 0;
-    ctx.targetMode = 0;
+    ctx.operationKind = kFirmwareUpdate;
+    ctx.targetMode = kTargetUnchanged;
   }
   HandOver();
 }

@@ -67,14 +67,14 @@ DeviceSummary SummaryTexts(const UpdateContext& ctx) {
   s.device = LoadString(kYourDevice) + ctx.modelName;
   const std::string current = LoadString(kCurrentFirmware) + "v" + ctx.currentVersion;
   const std::string next = LoadString(kNewFirmware) + "v";
-  if (ctx.operationKind == 0) {
+  if (ctx.operationKind == kFirmwareUpdate) {
     s.current = current;
     s.next = next + DisplayVersion(ctx.newVersion);
-  } else if (ctx.operationKind == 1) {
-    const bool fromMsc = ctx.deviceKind == 2;
+  } else if (ctx.operationKind == kCrossUpdate) {
+    const bool fromMsc = ctx.deviceKind == kMassStoragePlayer;
     s.current = current + " " + LoadString(fromMsc ? kCrossMsc : kCrossMtp);
     s.next = next + DisplayVersion(ctx.crossVersion) + " " + LoadString(fromMsc ? kCrossMtp : kCrossMsc);
-  } else if (ctx.operationKind == 2) {
+  } else if (ctx.operationKind == kModeChange) {
     const auto [name, version] = TargetOf(ctx);
     s.current = current + " " + ModeName(ctx.deviceKind);
     if (!name.empty()) s.next = next + version + " " + name;

@@ -23,8 +23,8 @@ std::string ExtractedName(const std::vector<std::string>& extracted, const std::
 }
 
 std::string OperationSuffix(int operationKind, int targetMode) {
-  if (operationKind == 1) return "_CROSS";
-  if (operationKind != 2) return "";
+  if (operationKind == kCrossUpdate) return "_CROSS";
+  if (operationKind != kModeChange) return "";
   switch (targetMode) {
     case 1: return "_TOMSC";
     case 2: return "_TOMTP";

@@ -2,13 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
+
 class CInfFile;
 
 // What of the update record decides how a package's "firmware.inf" is read.
 struct FirmwareInfoRequest {
   std::string infSectionName;
-  int operationKind = 0;   // 0 normal, 1 cross-version, 2 mode change
-  int targetMode = 0;      // 1 MSC(UMS), 2 MTP, 3 MTP(PFD)
+  OperationKind operationKind = kFirmwareUpdate;   // 0 normal, 1 cross-version, 2 mode change
+  TargetMode targetMode = kTargetUnchanged;
   int burnKeyRequired = 0;
   int recoveryChosen = 0;
 };

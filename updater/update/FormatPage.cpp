@@ -14,7 +14,6 @@
 #include "update/DownloadPage.h"
 
 namespace {
-constexpr int kMassStoragePlayer = 2;
 constexpr int kDonePauseMs = 200;
 constexpr int kBarSteps = 10;
 }  // namespace
@@ -24,9 +23,9 @@ constexpr int kBarSteps = 10;
 CFormatWarningPage::CFormatWarningPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FORMAT_WARNING, host) {
   OnCommand(IDC_NEXT, [this] { Show(IDD_FORMAT); });
   OnCommand(IDC_BACK, [this] {
-    Ctx().operationKind = 0;
-    Ctx().targetMode = 0;
-    Show(Ctx().versionVerdict == 2 ? IDD_NEW_FIRMWARE : IDD_UP_TO_DATE);
+    Ctx().operationKind = kFirmwareUpdate;
+    Ctx().targetMode = kTargetUnchanged;
+    Show(Ctx().versionVerdict == kVersionNewer ? IDD_NEW_FIRMWARE : IDD_UP_TO_DATE);
   });
   OnCommand(IDC_CANCEL, [this] { OnCancelRequest(); });
 }

@@ -13,8 +13,6 @@
 namespace {
 constexpr const char* kMediaManagerTitle = "MediaDock";
 
-bool IsMtpPlayer(int deviceKind) { return deviceKind == 1 || deviceKind == 4; }
-
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
     text.replace(at, what.size(), with);
@@ -85,7 +83,7 @@ int CheckMediaManager(IWindowFinder& windows, IUiPort& ui) {
 }
 
 void FormatWorker(const FormatJob& job, const FormatServices& services, IFormatSink& sink, CWorkerThread& self) {
-  if (IsMtpPlayer(job.deviceKind))
+  if (IsMtpKind(job.deviceKind))
     FormatMtpPlayer(job, services, sink);
   else
     FormatVolume(job, services, sink, self);

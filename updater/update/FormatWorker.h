@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
+
 #include "device/WmdmNoticeSink.h"
 #include "platform/Formatter.h"
 
@@ -28,7 +30,7 @@ class IFormatSink {
 
 // What the worker takes from the record when the page starts it.
 struct FormatJob {
-  int deviceKind = 0;
+  DeviceKind deviceKind = kNoDevice;
   std::string drivePath;
   std::string modelName;   // the volume label
   std::vector<std::string> catalogueSections;

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int kWinXP = 5;
-constexpr int kCrossUpdate = 1;
-constexpr int kModeChange = 2;
 constexpr int kButtonDisabled = 1;
 constexpr int kButtonHidden = 2;
 

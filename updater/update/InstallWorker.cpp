@@ -18,10 +18,6 @@
 
 namespace {
 
-constexpr int kMassStorage = 2;
-constexpr int kLegacyPlayer = 3;
-constexpr int kMtpPlayer = 1;
-constexpr int kPfdPlayer = 4;
 constexpr int kWinXP = 5;
 
 
@@ -108,7 +104,7 @@ int DirectPercent(unsigned long long total, unsigned long long done) {
 }
 
 const char* FileSetSection(const UpdateContext& ctx) {
-  const bool burnKey = ctx.burnKeyRequired == 1 || (ctx.recoveryChosen == 1 && ctx.targetMode == 0);
+  const bool burnKey = ctx.burnKeyRequired == 1 || (ctx.recoveryChosen == 1 && ctx.targetMode == kTargetUnchanged);
   return burnKey ? "COPY_FILES_FOR_BURNKEY" : "COPY_FILES";
 }
 
@@ -164,7 +160,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
 
   const int step = 100 / n;
   const std::string inf = services.files.HostPath(CacheFile(services.cacheFolder, job, kFirmwareInfName));
-  if (job.deviceKind == kMassStorage && !RoomOnPlayer(job, services, inf)) return sink.Finish(0, IDS_NO_SPACE);
+  if (job.deviceKind == kMassStoragePlayer && !RoomOnPlayer(job, services, inf)) return sink.Finish(0, IDS_NO_SPACE);
   std::vector<std::string> legacySources, moved;
   int sum = 0, done = 0;
   for (const std::string& entry : job.files) {
@@ -172,7 +168,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
     const Destination found = LookUpDestination(inf, job.section, entry, destination);
     // An unreadable "firmware.inf" would install nothing and still report success.
     if (found != Destination::Found) return sink.Finish(0, IDS_NO_UPDATE_INFO_FILES);
-    if (job.deviceKind == kMassStorage) destination = job.drivePath + destination;
+    if (job.deviceKind == kMassStoragePlayer) destination = job.drivePath + destination;
     destination = Backslashes(destination);
     const std::string source = CacheFile(services.cacheFolder, job, entry);
 
@@ -180,7 +176,7 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
       legacySources.push_back(services.files.HostPath(source));   // the device layers read host files
       continue;
     }
-    if (job.deviceKind == kMassStorage) {
+    if (job.deviceKind == kMassStoragePlayer) {
       if (CreatePlayerFolders(services.files, job.drivePath, destination) == 0)
         return sink.Finish(0, IDS_CANNOT_CREATE_FOLDER);
       // A failed copy ends on the failure page; the cache copies stay for "Retry".

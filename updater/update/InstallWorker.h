@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
+
 #include "device/WmdmNoticeSink.h"
 
 class IFileSystem;
@@ -33,7 +35,7 @@ class IInstallSink {
 // What the worker takes from the record when the page starts it: the
 // user-interface thread may reset the record (a player unplugged) meanwhile.
 struct InstallJob {
-  int deviceKind = 0;
+  DeviceKind deviceKind = kNoDevice;
   std::string drivePath;
   std::vector<std::string> files;       // the install list, in lower case
   std::vector<std::string> extracted;   // the names the package's members were extracted under

@@ -22,7 +22,7 @@ CModeWarningPage::CModeWarningPage(CUpdaterHostDlg& host, int dialogId) : CUpdat
 }
 
 void CModeWarningPage::PreparePage() {
-  SetStandardTexts(256, Ctx().deviceKind == 2 ? 257 : 265);
+  SetStandardTexts(256, Ctx().deviceKind == kMassStoragePlayer ? 257 : 265);
   body.row = 3;
   checks[0].Set(LoadString(kRiskStatement), kWhite, kStatementRow);
   Button(IDC_NEXT)->setEnabled(false);
@@ -56,9 +56,10 @@ void CModeConfirmPage::PreparePage() { SetStandardTexts(258, 259, 124); }
 
 CModeSelectPage::CModeSelectPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MODE_SELECT, host) {
   OnCommand(IDC_NEXT, [this] {
+    static constexpr TargetMode kTargets[] = {kTargetMsc, kTargetMtp, kTargetPfd};
     for (int i = 0; i < 3; ++i)
       if (checks[i].checked) {
-        Ctx().targetMode = i + 1;
+        Ctx().targetMode = kTargets[i];
         Show(i == 2 ? IDD_PFD_WARNING : IDD_MODE_WARNING);
         return;
       }

@@ -21,9 +21,6 @@
 namespace {
 
 constexpr std::size_t kWriteBuffer = 256 * 1024;
-constexpr int kMtpPlayer = 1;
-constexpr int kMassStorage = 2;
-constexpr int kPfdPlayer = 4;
 
 PackageOutcome Fail(int warning) { return {warning, true, 0, 0}; }
 PackageOutcome Silent() { return {}; }
@@ -34,8 +31,8 @@ PackageOutcome ConnectionLost(PackageJob& job) {
 
 // Empty for a mode change without a target: the worker then ends at once.
 std::optional<std::string> PackageUrl(const PackageJob& job) {
-  if (job.operationKind == 0) return job.firmwareUrl;
-  if (job.operationKind == 1) return job.crossUrl;
+  if (job.operationKind == kFirmwareUpdate) return job.firmwareUrl;
+  if (job.operationKind == kCrossUpdate) return job.crossUrl;
   switch (job.targetMode) {
     case 1: return job.toMscUrl;
     case 2: return job.toMtpUrl;
@@ -43,8 +40,6 @@ std::optional<std::string> PackageUrl(const PackageJob& job) {
     default: return std::nullopt;
   }
 }
-
-bool IsMtp(int deviceKind) { return deviceKind == kMtpPlayer || deviceKind == kPfdPlayer; }
 
 // Free bytes of an MTP player on a client of this thread's own; empty when the module cannot connect.
 std::optional<std::uint64_t> MtpFreeBytes(const PackageJob& job, PackageServices& services) {
@@ -74,7 +69,7 @@ std::uint64_t LocalSize(const std::string& hostPath) {
 
 // The picked zip: room on the player or an end without a post.
 std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size) {
-  if (IsMtp(job.deviceKind)) {
+  if (IsMtpKind(job.deviceKind)) {
     const auto room = MtpFreeBytes(job, services);
     if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
     if (*room < size) return PackageOutcome{IDS_NO_SPACE};
@@ -89,11 +84,11 @@ std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServ
 std::optional<PackageOutcome> CheckOnlineRoom(const PackageJob& job, PackageServices& services, std::uint64_t length) {
   const bool compare = job.recoveryChosen == 0;   // Recovery formats the player first
   const PackageOutcome noRoom{IDS_NO_SPACE, true, 0, kPackageNoSpace};
-  if (IsMtp(job.deviceKind)) {
+  if (IsMtpKind(job.deviceKind)) {
     const auto room = MtpFreeBytes(job, services);
     if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
     if (compare && *room < length) return noRoom;
-  } else if (job.deviceKind == kMassStorage && compare && DriveFreeBytes(job, services) < length) {
+  } else if (job.deviceKind == kMassStoragePlayer && compare && DriveFreeBytes(job, services) < length) {
     return noRoom;
   }
   return std::nullopt;

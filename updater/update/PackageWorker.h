@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/RecordKinds.h"
+
 #include "shell/StringIds.h"
 
 class IInternet;
@@ -47,12 +49,12 @@ struct PackageServices {
 // on this copy: the user-interface thread may reset the record (a player
 // unplugged) while the package comes in, and takes the results back itself.
 struct PackageJob {
-  int deviceKind = 0;
+  DeviceKind deviceKind = kNoDevice;
   std::string drivePath;
   int manualPackage = 0;
   std::string localPackagePath;
-  int operationKind = 0;
-  int targetMode = 0;
+  OperationKind operationKind = kFirmwareUpdate;
+  TargetMode targetMode = kTargetUnchanged;
   std::string firmwareUrl, crossUrl, toMscUrl, toMtpUrl, toPfdUrl;
   int recoveryChosen = 0;
   int burnKeyRequired = 0;

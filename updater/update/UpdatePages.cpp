@@ -11,7 +11,6 @@
 #include "shell/UpdaterHostDlg.h"
 
 namespace {
-constexpr int kLegacyPlayer = 3;
 constexpr int kMinimumBattery = 2;
 
 std::string FormatModel(std::string pattern, const std::string& model) {
@@ -53,14 +52,14 @@ CFoundDevicePage::CFoundDevicePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FOUN
   });
   OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
   OnCommand(IDC_MODE_CHANGE, [this] {
-    if (Ctx().operationKind == 1) Show(IDD_MODE_WARNING);
-    else if (Ctx().operationKind == 2) Show(IDD_MODE_SELECT);
+    if (Ctx().operationKind == kCrossUpdate) Show(IDD_MODE_WARNING);
+    else if (Ctx().operationKind == kModeChange) Show(IDD_MODE_SELECT);
   });
 }
 
 void CFoundDevicePage::GoOn() {
-  Ctx().operationKind = 0;
-  Ctx().targetMode = 0;
+  Ctx().operationKind = kFirmwareUpdate;
+  Ctx().targetMode = kTargetUnchanged;
   ShowByVerdict();
 }
 
@@ -83,7 +82,7 @@ void CManualUpdatePage::PreparePage() { SetStandardTexts(156, 157); }
 
 CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MANUAL_CONFIRM, host) {
   OnCommand(IDC_NEXT, [this] {
-    if (Ctx().versionVerdict == 2 || Ctx().versionVerdict == 1) return ShowByVerdict();
+    if (Ctx().versionVerdict == kVersionNewer || Ctx().versionVerdict == kVersionSame) return ShowByVerdict();
     host_.ShowWarning(246, "");
     Show(IDD_WELCOME);
   });

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kMtp = 1, kMsc = 2;
 const std::string kWeb = "http://w";
 
 CInfFile Catalogue(const std::string& fixtureOrText) {
@@ -39,9 +38,9 @@ std::string K50FirmwareFile(const std::string& version) {
 
 // A player at E: whose files are given by path.
 struct Player {
-  Player(int kind, std::string key, std::map<std::string, std::string> files = {})
+  Player(DeviceKind kind, std::string key, std::map<std::string, std::string> files = {})
       : kind(kind), key(std::move(key)), files(std::move(files)) {}
-  int kind;
+  DeviceKind kind;
   std::string key;
   std::map<std::string, std::string> files;
   std::string memorySize = "1024";
@@ -103,38 +102,38 @@ TEST(DecideUpdate, OutcomeSectionAndWarningByPlayer) {
     std::string warningCode;
     int question;
   } cases[] = {
-      {"property file", "msc_catalogue.inf", {kMsc, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}},
+      {"property file", "msc_catalogue.inf", {kMassStoragePlayer, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}},
        {}, DecisionOutcome::Offer, "Corvan_A20_ENG_UMS_EU_1024", kWeb + "/fw/a20.zip", 0, "", 0},
       {"fonts", "msc_catalogue.inf",
-       WithFonts({kMsc, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}}),
+       WithFonts({kMassStoragePlayer, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}}),
        {}, DecisionOutcome::Offer, "Corvan_A20_ENG_UMS_EU_1024", kWeb + "/fw/a20_fonts.zip", 0, "", 0},
       {"property section missing", "msc_catalogue.inf",
-       {kMsc, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", "[OTHER]\r\nVERSION = 1.0\r\n"}}},
+       {kMassStoragePlayer, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", "[OTHER]\r\nVERSION = 1.0\r\n"}}},
        {}, DecisionOutcome::Stop, "", "", IDS_NO_UPDATE_INFO, "Corvan_A20", 0},
       {"firmware of another tuner", "msc_catalogue.inf",
-       {kMsc, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", "[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = JP\r\n"}}},
+       {kMassStoragePlayer, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", "[A20_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = JP\r\n"}}},
        {}, DecisionOutcome::Stop, "", "", IDS_NO_UPDATE_INFO, "Corvan_A20_ENG_UMS_JP_1024", 0},
-      {"unknown player", "msc_catalogue.inf", {kMsc, "corvan_x1", {}}, {},
+      {"unknown player", "msc_catalogue.inf", {kMassStoragePlayer, "corvan_x1", {}}, {},
        DecisionOutcome::Stop, "", "", IDS_NOT_SUPPORTED, "corvan_x1", 0},
-      {"K50 without firmware file asks", "msc_catalogue.inf", {kMsc, "Corvan_K50", {}}, {},
+      {"K50 without firmware file asks", "msc_catalogue.inf", {kMassStoragePlayer, "Corvan_K50", {}}, {},
        DecisionOutcome::Ask, "", "", 0, "", IDD_K50_REGION},
-      {"K50 answered Europe", "msc_catalogue.inf", {kMsc, "Corvan_K50", {}}, {1, true, "FRE"},
+      {"K50 answered Europe", "msc_catalogue.inf", {kMassStoragePlayer, "Corvan_K50", {}}, {1, true, "FRE"},
        DecisionOutcome::Offer, "Corvan_K50_FRE_MT_1.20", kWeb + "/fw/k50_fre_120.zip", 0, "", 0},
       {"K50 firmware file, step by step", "msc_catalogue.inf",
-       {kMsc, "Corvan_K50", {{"E:\\SYSTEM\\k50main.mi4", K50FirmwareFile("1.25-KOR-MT")}}}, {},
+       {kMassStoragePlayer, "Corvan_K50", {{"E:\\SYSTEM\\k50main.mi4", K50FirmwareFile("1.25-KOR-MT")}}}, {},
        DecisionOutcome::Offer, "Corvan_K50_KOR_MT_1.30", kWeb + "/fw/k50_kor_130.zip", 0, "", 0},
-      {"J40 asks its region", "mtp_catalogue.inf", {kMtp, "0x4102_0x1113", {}}, {},
+      {"J40 asks its region", "mtp_catalogue.inf", {kMtpPlayer, "0x4102_0x1113", {}}, {},
        DecisionOutcome::Ask, "", "", 0, "", IDD_J40_REGION},
-      {"J40 bought in Europe", "mtp_catalogue.inf", {kMtp, "0x4102_0x1113", {}}, {1, true, "FRE"},
+      {"J40 bought in Europe", "mtp_catalogue.inf", {kMtpPlayer, "0x4102_0x1113", {}}, {1, true, "FRE"},
        DecisionOutcome::Offer, "0x4102_0x1113_FRE", kWeb + "/fw/j40_fre.zip", 0, "", 0},
-      {"J40 closed question", "mtp_catalogue.inf", {kMtp, "0x4102_0x1113", {}}, {1, true, ""},
+      {"J40 closed question", "mtp_catalogue.inf", {kMtpPlayer, "0x4102_0x1113", {}}, {1, true, ""},
        DecisionOutcome::Stop, "", "", IDS_NOT_SUPPORTED, "0x4102_0x1113_", 0},
-      {"MTP found by recognition waits for Next", "mtp_catalogue.inf", {kMtp, "0x4102_0x1113", {}}, {0, false},
+      {"MTP found by recognition waits for Next", "mtp_catalogue.inf", {kMtpPlayer, "0x4102_0x1113", {}}, {0, false},
        DecisionOutcome::Wait, "", "", 0, "", 0},
-      {"expired updater", "[ENV]\r\nEXPIRE_VERSION = 1.0;2.6.0.0\r\n[Corvan_R10]\r\n", {3, "Corvan_R10", {}}, {},
+      {"expired updater", "[ENV]\r\nEXPIRE_VERSION = 1.0;2.6.0.0\r\n[Corvan_R10]\r\n", {kLegacyPlayer, "Corvan_R10", {}}, {},
        DecisionOutcome::Stop, "", "", 0, "", 0},
       {"an updater without version is not expired", "[ENV]\r\nEXPIRE_VERSION = ;1.0\r\n[Corvan_R10]\r\n",
-       {3, "Corvan_R10", {}}, {1, true, std::nullopt, ""}, DecisionOutcome::Stop, "", "", IDS_NO_UPDATE_INFO,
+       {kLegacyPlayer, "Corvan_R10", {}}, {1, true, std::nullopt, ""}, DecisionOutcome::Stop, "", "", IDS_NO_UPDATE_INFO,
        "Corvan_R10", 0},
   };
   for (const Case& c : cases) {
@@ -153,7 +152,7 @@ TEST(DecideUpdate, OutcomeSectionAndWarningByPlayer) {
 }
 
 TEST(DecideUpdate, OfferCarriesThePlayersFactsSideFilesAndButtons) {
-  const Decision d = Decide("msc_catalogue.inf", {kMsc, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}});
+  const Decision d = Decide("msc_catalogue.inf", {kMassStoragePlayer, "Corvan_A20", {{"E:\\SYSTEM\\version.inf", kA20Properties}}});
   ASSERT_EQ(d.outcome, DecisionOutcome::Offer);
   const DecisionRecord& r = d.record;
   EXPECT_EQ(r.currentVersion, "1.05");   // trimmed
@@ -171,7 +170,7 @@ TEST(DecideUpdate, OfferCarriesThePlayersFactsSideFilesAndButtons) {
 }
 
 TEST(DecideUpdate, ModeChangesAndCrossPlatformUpdates) {
-  const Decision z30 = Decide("mtp_catalogue.inf", {kMtp, "0x4102_0x1220", {}});
+  const Decision z30 = Decide("mtp_catalogue.inf", {kMtpPlayer, "0x4102_0x1220", {}});
   ASSERT_EQ(z30.outcome, DecisionOutcome::Offer);
   EXPECT_EQ(z30.record.infSectionName, "0x4102_0x1220_EU");   // DEFAULT_EXTRAINFO
   EXPECT_EQ(z30.record.canSwitchToMsc, 1);
@@ -190,13 +189,13 @@ TEST(DecideUpdate, ModeChangesAndCrossPlatformUpdates) {
       {"1024", 0, ""},                                 // neither
   };
   for (const Case& c : cases) {
-    Player a30{kMsc, "Corvan_A30", {{"E:\\SYSTEM\\version.inf", "[A30_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = US\r\n"}}};
+    Player a30{kMassStoragePlayer, "Corvan_A30", {{"E:\\SYSTEM\\version.inf", "[A30_SYSTEM]\r\nLANGUAGE = ENG\r\nMODE = UMS\r\nTUNER = US\r\n"}}};
     a30.memorySize = c.memory;
     const Decision d = Decide("msc_catalogue.inf", a30);
     EXPECT_EQ(d.outcome, DecisionOutcome::Offer) << c.memory;
     EXPECT_EQ(d.record.operationKind, c.operationKind) << c.memory;
     EXPECT_EQ(d.record.crossUrl, c.crossUrl) << c.memory;
-    EXPECT_EQ(d.record.targetMode, c.operationKind == 1 ? 2 : 0) << c.memory;
+    EXPECT_EQ(d.record.targetMode, c.operationKind == kCrossUpdate ? 2 : 0) << c.memory;
     EXPECT_EQ(d.record.crossButtonState, 2) << c.memory;   // HIDE
   }
 }
@@ -211,7 +210,7 @@ TEST(DecideUpdate, ExpiryReadmeByPosition) {
       {"1.0.0.0;2.6.0.0", kWeb + "/readme/expired_eng.txt"},     // the last one: language and extension
   };
   for (const Case& c : cases) {
-    const Decision d = Decide(env + "EXPIRE_VERSION = " + c.list + "\r\n[Corvan_R10]\r\n", {3, "Corvan_R10", {}});
+    const Decision d = Decide(env + "EXPIRE_VERSION = " + c.list + "\r\n[Corvan_R10]\r\n", {kLegacyPlayer, "Corvan_R10", {}});
     EXPECT_EQ(d.record.updaterExpired, 1);
     ASSERT_EQ(d.sideFiles.size(), 1u);
     EXPECT_EQ(d.sideFiles[0].url, c.url);

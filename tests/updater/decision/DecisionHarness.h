@@ -79,7 +79,7 @@ class DecisionTest : public testing::Test {
   std::string Web() const { return testutil::NginxUrl("/" + folder); }
   UpdateContext& Ctx() { return host->Context(); }
   void Identity(int kind, const std::string& key, const std::string& model = "") {
-    Ctx().deviceKind = kind;
+    Ctx().deviceKind = DeviceKind(kind);
     Ctx().deviceKey = key;
     Ctx().modelName = model;
     Ctx().drivePath = "E:";

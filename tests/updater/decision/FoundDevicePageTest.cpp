@@ -29,7 +29,7 @@ TEST_F(DecisionTest, FoundDevicePageOffersByOperation) {
   for (const Case& c : cases) {
     StartWorld("", c.osKind);
     Ctx().modelName = "Corvan A20";
-    Ctx().operationKind = c.operation;
+    Ctx().operationKind = OperationKind(c.operation);
     Ctx().crossButtonState = c.buttonState;
     CWizardPage* page = host->Page(IDD_FOUND_DEVICE);
     ASSERT_NE(page, nullptr);
@@ -76,10 +76,10 @@ TEST_F(DecisionTest, NextLeadsByVerdictAndStartsTheOwnFirmware) {
   } cases[] = {{2, IDD_NEW_FIRMWARE}, {1, IDD_UP_TO_DATE}, {0, IDD_UP_TO_DATE}};   // 0: older on the server
   for (const auto& c : cases) {
     StartWorld("");
-    Ctx().deviceKind = 2;
-    Ctx().versionVerdict = c.verdict;
-    Ctx().operationKind = 1;
-    Ctx().targetMode = 1;
+    Ctx().deviceKind = kMassStoragePlayer;
+    Ctx().versionVerdict = VersionVerdict(c.verdict);
+    Ctx().operationKind = kCrossUpdate;
+    Ctx().targetMode = kTargetMsc;
     host->ShowPage(host->Page(IDD_FOUND_DEVICE));
     host->Page(IDD_FOUND_DEVICE)->ClickButton(IDC_NEXT);
     EXPECT_EQ(host->GetCurrentPage()->DialogId(), c.page) << c.verdict;
@@ -90,9 +90,9 @@ TEST_F(DecisionTest, NextLeadsByVerdictAndStartsTheOwnFirmware) {
 
 TEST_F(DecisionTest, NextRereadsTheBatteryOfALegacyPlayer) {
   StartWorld("");
-  Ctx().deviceKind = 3;
+  Ctx().deviceKind = kLegacyPlayer;
   Ctx().modelName = "Corvan R10";
-  Ctx().versionVerdict = 2;
+  Ctx().versionVerdict = kVersionNewer;
   Ctx().batteryLevel = 3;   // as it was at recognition
   Ctx().legacyDevice = std::make_shared<CLegacyPlayer>([] { return 1; });   // run down since
   host->ShowPage(host->Page(IDD_FOUND_DEVICE));

@@ -56,7 +56,7 @@ class FormatTest : public testing::Test {
       if (page.DialogId() == IDD_INSTALL) barAtInstall = Bar()->Text();
     };
     UpdateContext& ctx = host->Context();
-    ctx.deviceKind = 2;
+    ctx.deviceKind = kMassStoragePlayer;
     ctx.drivePath = "E:";
     ctx.modelName = "Corvan Z5";
     ctx.catalogueSections = {"[0x4102_0x1113]"};
@@ -123,7 +123,7 @@ TEST_F(FormatTest, OutcomesByPlayerAndFault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Build(c.world, c.osKind);
-    host->Context().deviceKind = c.deviceKind;
+    host->Context().deviceKind = DeviceKind(c.deviceKind);
     host->Context().drivePath = c.drivePath;
     boxes.texts.clear();
     EXPECT_EQ(Format(), c.next);
@@ -171,9 +171,9 @@ TEST_F(FormatTest, WarningPageNavigation) {
   } cases[] = {{2, IDD_NEW_FIRMWARE}, {1, IDD_UP_TO_DATE}, {0, IDD_UP_TO_DATE}};
   for (const Case& c : cases) {
     Build("");
-    host->Context().versionVerdict = c.verdict;
-    host->Context().operationKind = 2;
-    host->Context().targetMode = 3;
+    host->Context().versionVerdict = VersionVerdict(c.verdict);
+    host->Context().operationKind = kModeChange;
+    host->Context().targetMode = kTargetPfd;
     CWizardPage* warning = host->Page(IDD_FORMAT_WARNING);
     host->ShowPage(warning);
     EXPECT_EQ(warning->title.text, "Warning! All the data in your device will be lost.");

@@ -29,7 +29,7 @@ TEST_F(PageTest, ChoicePagesButtonRules) {
   };
   for (const Case& c : cases) {
     UpdateContext& ctx = Ctx();
-    ctx.isPmc = c.isPmc, ctx.manualPackage = c.manualPackage, ctx.deviceKind = c.deviceKind;
+    ctx.isPmc = c.isPmc, ctx.manualPackage = c.manualPackage, ctx.deviceKind = DeviceKind(c.deviceKind);
     ctx.recoveryDisabled = c.recoveryDisabled, ctx.reinstallDisabled = c.reinstallDisabled;
     ctx.recoveryChosen = 1;
     ctx.includeFonts = 1;

@@ -52,7 +52,7 @@ class InstallTest : public testing::Test {
     fs::create_directories(temp / "e");
     fs::create_directories(cache);
     Load(R"({"volumes": [{"letter": "E", "folder": "e"}]})");
-    ctx.deviceKind = 2;
+    ctx.deviceKind = kMassStoragePlayer;
     ctx.drivePath = "E:";
   }
   void Load(const std::string& json) {

@@ -45,7 +45,7 @@ class COvxBinding {
 TEST_F(PageTest, MassStorageInstallEndsOnCompletionPage) {
   StartWorld();
   Package("[COPY_FILES]\na.mi4 = \\System<h>\\a.mi4\nb.mi4 = \\b.mi4\n", {"a.mi4", "b.mi4"});
-  Ctx().deviceKind = 2;
+  Ctx().deviceKind = kMassStoragePlayer;
   Ctx().drivePath = "E:";
   Ctx().installFileList = {"a.mi4", "B.MI4"};
   host->ShowPage(Page(IDD_INSTALL));
@@ -66,7 +66,7 @@ TEST_F(PageTest, FailedSecondFileShowsTheFailurePageAndRetryInstallsEveryFileOnc
   Package("[COPY_FILES]\na.mi4 = \\a.mi4\nb.mi4 = \\Data\\b.mi4\n", {"a.mi4", "b.mi4"});
   testutil::WriteFile(temp / "e/a.mi4", "old a");
   fs::create_directories(temp / "e/Data/b.mi4");   // in the way of the second file
-  Ctx().deviceKind = 2;
+  Ctx().deviceKind = kMassStoragePlayer;
   Ctx().drivePath = "E:";
   Ctx().installFileList = {"a.mi4", "b.mi4"};
   host->ShowPage(Page(IDD_INSTALL));
@@ -92,7 +92,7 @@ TEST_F(PageTest, MtpInstallSendsFilesAndAFirmwareObjectToAPmcPlayer) {
                  "modelName": "Corvan z30", "storageFolder": "mtp", "firmwareVersion": "1.23"}])");
   fs::create_directories(temp / "mtp");
   Package("[COPY_FILES]\nfw.bin = \\Firmware<h>\\fw.bin\nreadme.txt = readme.txt\n", {"fw.bin", "readme.txt"});
-  Ctx().deviceKind = 1;
+  Ctx().deviceKind = kMtpPlayer;
   Ctx().isPmc = 1;
   Ctx().catalogueSections = {"0x4102_0x1113"};
   Ctx().installFileList = {"fw.bin", "readme.txt"};
@@ -133,7 +133,7 @@ TEST_F(PageTest, InstallsThatCannotFinishEndOnTheFailurePage) {
     fs::create_directories(temp / "mtp");
     answerer.texts.clear();
     Package("[COPY_FILES]\nfw.bin = \\Firmware\\fw.bin\n", {"fw.bin"});
-    Ctx().deviceKind = c.deviceKind;
+    Ctx().deviceKind = DeviceKind(c.deviceKind);
     Ctx().isPmc = c.isPmc;
     Ctx().drivePath = c.drivePath;
     Ctx().catalogueSections = {"0x4102_0x1113"};
@@ -155,7 +155,7 @@ TEST_F(PageTest, PmcPlayerThatRestartsWithItsFirmwareCompletes) {
                  "faults": ["restarts-on-firmware"]}])");
   fs::create_directories(temp / "mtp");
   Package("[COPY_FILES]\nfw.bin = \\fw.bin\n", {"fw.bin"});
-  Ctx().deviceKind = 1;
+  Ctx().deviceKind = kMtpPlayer;
   Ctx().isPmc = 1;
   Ctx().catalogueSections = {"0x4102_0x1113"};
   Ctx().installFileList = {"fw.bin"};
@@ -175,7 +175,7 @@ TEST_F(PageTest, LegacyJobsRunOneAfterTheOtherToCompletion) {
   Package("[COPY_FILES]\na.cvx = \\a.cvx\nb.cvx = \\b.cvx\n", {});
   for (const char* name : {"a.cvx", "b.cvx"})
     testutil::WriteFile(CacheHost() / name, std::string(container.begin(), container.end()));
-  Ctx().deviceKind = 3;
+  Ctx().deviceKind = kLegacyPlayer;
   Ctx().legacyDevice = std::make_shared<CLegacyPlayer>();
   Ctx().installFileList = {"a.cvx", "b.cvx"};
   host->ShowPage(Page(IDD_INSTALL));
@@ -189,7 +189,7 @@ TEST_F(PageTest, FailedLegacyJobShowsTheFailurePage) {
   CHere here(temp.path());
   COvxBinding binding(nullptr);   // no player behind the library: the writer fails
   Package("[COPY_FILES]\na.cvx = \\a.cvx\n", {"a.cvx"});
-  Ctx().deviceKind = 3;
+  Ctx().deviceKind = kLegacyPlayer;
   Ctx().legacyDevice = std::make_shared<CLegacyPlayer>();
   Ctx().installFileList = {"a.cvx"};
   host->ShowPage(Page(IDD_INSTALL));
@@ -203,7 +203,7 @@ TEST_F(PageTest, DirectUploadFollowsProgressAndReachesThePlayer) {
   Package("[COPY_FILES]\nfw.bin = \\fw.bin\n", {});
   testutil::WriteFile(CacheHost() / "fw.bin", std::string(5000, 'f'));
   legacyDirectMode = 1;
-  Ctx().deviceKind = 3;
+  Ctx().deviceKind = kLegacyPlayer;
   Ctx().installFileList = {"FW.BIN"};
   std::vector<std::string> shown;
   QTimer watch;
@@ -234,7 +234,7 @@ TEST_F(PageTest, DirectUploadToAnAbsentPlayerFails) {
   StartWorld();
   Package("[COPY_FILES]\nfw.bin = \\fw.bin\n", {"fw.bin"});
   legacyDirectMode = 1;
-  Ctx().deviceKind = 3;
+  Ctx().deviceKind = kLegacyPlayer;
   Ctx().installFileList = {"fw.bin"};
   host->ShowPage(Page(IDD_INSTALL));
   ASSERT_TRUE(WaitForPage(IDD_FAILURE));

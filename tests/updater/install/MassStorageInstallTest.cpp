@@ -53,7 +53,7 @@ TEST_F(InstallTest, SectionFollowsBurnKeyAndRecovery) {
                {0, 1, 2, "plain.mi4"}};   // a mode change with Recovery uses COPY_FILES
   for (const Case& c : cases) {
     Package(inf, {"a.mi4"});
-    ctx.burnKeyRequired = c.burnKey, ctx.recoveryChosen = c.recovery, ctx.targetMode = c.targetMode;
+    ctx.burnKeyRequired = c.burnKey, ctx.recoveryChosen = c.recovery, ctx.targetMode = TargetMode(c.targetMode);
     ctx.installFileList = {"a.mi4"};
     Run();
     EXPECT_TRUE(fs::exists(OnPlayer(c.placed))) << c.placed;
@@ -83,7 +83,7 @@ TEST_F(InstallTest, EndsOnTheFailurePageWhenNothingCanStart) {
     Package("[COPY_FILES]\na.mi4 = \\a.mi4\n", {"a.mi4"});
     sink.reports.clear();
     ctx.installFileList = c.list;
-    ctx.deviceKind = c.deviceKind;
+    ctx.deviceKind = DeviceKind(c.deviceKind);
     ctx.drivePath = c.drivePath;
     Run();
     EXPECT_EQ(sink.reports.back(), c.last);

@@ -50,8 +50,8 @@ class DownloadPageTest : public testing::Test {
   int Current() { return host->GetCurrentPage() ? host->GetCurrentPage()->DialogId() : 0; }
   // Shows the page with a worker that ends at once (a mode change without a target).
   void ShowIdle() {
-    Ctx().operationKind = 2;
-    Ctx().targetMode = 0;
+    Ctx().operationKind = kModeChange;
+    Ctx().targetMode = kTargetUnchanged;
     host->ShowPage(&Page());
   }
 
@@ -127,7 +127,8 @@ TEST_F(DownloadPageTest, DeviceSummaryByOperation) {
   ctx.crossVersion = "2.0";
   ctx.mscVersion = "3.1", ctx.mtpVersion = "3.2", ctx.pfdVersion = "3.3";
   for (const auto& c : cases) {
-    ctx.operationKind = c.operation, ctx.deviceKind = c.deviceKind, ctx.targetMode = c.targetMode;
+    ctx.operationKind = OperationKind(c.operation), ctx.deviceKind = DeviceKind(c.deviceKind),
+        ctx.targetMode = TargetMode(c.targetMode);
     const DeviceSummary s = SummaryTexts(ctx);
     EXPECT_EQ(s.device, "Your Device : Corvan A20");
     EXPECT_EQ(s.current, c.current) << c.operation << "/" << c.deviceKind;
@@ -142,7 +143,7 @@ class DownloadRunTest : public DownloadPageTest {
     std::filesystem::create_directories(temp / "cache");
     platform->registry->SetValue(RegRoot::HKCU, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                                  "cache", RegValue::Str(temp / "cache"));
-    Ctx().deviceKind = 3;   // a legacy player: no room check
+    Ctx().deviceKind = kLegacyPlayer;   // a legacy player: no room check
     Ctx().infSectionName = "Corvan_A20_ENG_UMS_EU_1024";
   }
   void Serve(const std::string& name, const package_test::Members& members) {

@@ -30,20 +30,20 @@ TEST(FirmwareInfoTest, ChoosesSectionsAndBuildsTheInstallList) {
     Names install;
   } cases[] = {
       {"normal update: trailing ';' ignored, names lower case as written, matched by containment",
-       {"Corvan_A20_ENG_UMS_EU_1024", 0, 0, 0, 0}, kExtracted, 0, {"a20boot.mi4", "a20sys.mi4", "version.inf"}},
-      {"section names ignore case", {"corvan_a20_eng_ums_eu_1024", 0, 0, 0, 0}, kExtracted, 0,
+       {"Corvan_A20_ENG_UMS_EU_1024", kFirmwareUpdate, kTargetUnchanged, 0, 0}, kExtracted, 0, {"a20boot.mi4", "a20sys.mi4", "version.inf"}},
+      {"section names ignore case", {"corvan_a20_eng_ums_eu_1024", kFirmwareUpdate, kTargetUnchanged, 0, 0}, kExtracted, 0,
        {"a20boot.mi4", "a20sys.mi4", "version.inf"}},
-      {"burn key takes the burn-key set", {"Corvan_A20_ENG_UMS_EU_1024", 0, 0, 1, 0}, kExtracted, 0,
+      {"burn key takes the burn-key set", {"Corvan_A20_ENG_UMS_EU_1024", kFirmwareUpdate, kTargetUnchanged, 1, 0}, kExtracted, 0,
        {"a20burn.mi4", "a20boot.mi4", "a20sys.mi4", "version.inf"}},
-      {"recovery takes the burn-key set", {"Corvan_A20_ENG_UMS_EU_1024", 0, 0, 0, 1}, kExtracted, 0,
+      {"recovery takes the burn-key set", {"Corvan_A20_ENG_UMS_EU_1024", kFirmwareUpdate, kTargetUnchanged, 0, 1}, kExtracted, 0,
        {"a20burn.mi4", "a20boot.mi4", "a20sys.mi4", "version.inf"}},
-      {"change to MSC has its section", {"Corvan_A20_ENG_UMS_EU_1024", 2, 1, 0, 1}, kExtracted, 0,
+      {"change to MSC has its section", {"Corvan_A20_ENG_UMS_EU_1024", kModeChange, kTargetMsc, 0, 1}, kExtracted, 0,
        {"a20burn.mi4", "a20boot.mi4", "a20sys.mi4", "version.inf"}},
-      {"change to MTP lacks _TOMTP", {"Corvan_A20_ENG_UMS_EU_1024", 2, 2, 0, 1}, kExtracted, 148, {}},
-      {"cross update lacks _CROSS", {"Corvan_A20_ENG_UMS_EU_1024", 1, 0, 0, 0}, kExtracted, 148, {}},
-      {"unknown firmware section", {"Corvan_B30", 0, 0, 0, 0}, kExtracted, 148, {}},
+      {"change to MTP lacks _TOMTP", {"Corvan_A20_ENG_UMS_EU_1024", kModeChange, kTargetMtp, 0, 1}, kExtracted, 148, {}},
+      {"cross update lacks _CROSS", {"Corvan_A20_ENG_UMS_EU_1024", kCrossUpdate, kTargetUnchanged, 0, 0}, kExtracted, 148, {}},
+      {"unknown firmware section", {"Corvan_B30", kFirmwareUpdate, kTargetUnchanged, 0, 0}, kExtracted, 148, {}},
       {"a listed file is in no member: Error 2007, list kept up to it",
-       {"Corvan_A20_ENG_UMS_EU_1024", 0, 0, 0, 0}, {"firmware.inf", "a20boot.mi4", "version.inf"}, 153,
+       {"Corvan_A20_ENG_UMS_EU_1024", kFirmwareUpdate, kTargetUnchanged, 0, 0}, {"firmware.inf", "a20boot.mi4", "version.inf"}, 153,
        {"a20boot.mi4"}},
   };
   const CInfFile inf = Inf(package_test::kFirmwareInf);
@@ -55,7 +55,7 @@ TEST(FirmwareInfoTest, ChoosesSectionsAndBuildsTheInstallList) {
 }
 
 TEST(FirmwareInfoTest, MissingFileSetOrFilesEntryIsRefused) {
-  const FirmwareInfoRequest request{"M", 0, 0, 0, 0};
+  const FirmwareInfoRequest request{"M", kFirmwareUpdate, kTargetUnchanged, 0, 0};
   for (const char* text : {"[M]\n", "[M]\n[COPY_FILES]\nOTHER = x\n"})
     EXPECT_EQ(EvaluateFirmwareInfo(Inf(text), request, kExtracted).warning, 148) << text;
 }
@@ -63,7 +63,7 @@ TEST(FirmwareInfoTest, MissingFileSetOrFilesEntryIsRefused) {
 TEST(FirmwareInfoTest, EmptyPiecesInstallNothing) {
   // An empty piece is contained in every name: taken literally it would list a file without a name.
   const auto r = EvaluateFirmwareInfo(Inf("[M]\n[COPY_FILES]\nFILES = a20sys.mi4;; ;version.inf\n"),
-                                      {"M", 0, 0, 0, 0}, kExtracted);
+                                      {"M", kFirmwareUpdate, kTargetUnchanged, 0, 0}, kExtracted);
   EXPECT_EQ(r.warning, 0);
   EXPECT_EQ(r.installFiles, (Names{"a20sys.mi4", "version.inf"}));
 }

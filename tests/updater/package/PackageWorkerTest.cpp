@@ -72,7 +72,7 @@ class PackageWorkerTest : public testing::Test {
   void SetUp() override {
     fs::create_directories(cache);
     volumes.space = DiskSpace{8 * kGiB, 5 * kGiB};
-    ctx.deviceKind = 2;
+    ctx.deviceKind = kMassStoragePlayer;
     ctx.drivePath = "E:";
     ctx.infSectionName = "Corvan_A20_ENG_UMS_EU_1024";
     ctx.networkAvailable = 7;
@@ -171,7 +171,7 @@ TEST_F(PackageWorkerTest, HostileAddressesWriteNothingAnywhere) {
   testutil::WriteFile(temp / "escape.zip", "the user's");
   for (const std::string& url : hostile)
     for (const Route& r : routes) {
-      ctx.operationKind = r.operation, ctx.targetMode = r.target;
+      ctx.operationKind = OperationKind(r.operation), ctx.targetMode = TargetMode(r.target);
       ctx.*r.address = url;
       ExpectOutcome(Run(), 152, true, 0, 0, url);
       EXPECT_TRUE(fs::is_empty(cache)) << url;
@@ -245,7 +245,7 @@ TEST_F(PackageWorkerTest, RoomChecks) {
       {"manual, enough room", 2, 0, 1, DiskSpace{kGiB, kGiB}, {0, true, 1, 0}},
   };
   for (const auto& c : cases) {
-    ctx.deviceKind = c.deviceKind;
+    ctx.deviceKind = DeviceKind(c.deviceKind);
     ctx.recoveryChosen = c.recovery;
     ctx.manualPackage = c.manual;
     ctx.localPackagePath = localZip;
@@ -308,18 +308,18 @@ TEST_F(PackageWorkerTest, ConnectionLostMidDownload) {
 }
 
 TEST_F(PackageWorkerTest, ModeChangeTakesTheTargetsAddress) {
-  ctx.operationKind = 2;
+  ctx.operationKind = kModeChange;
   ctx.recoveryChosen = 1;
-  ctx.targetMode = 0;   // no target: ends at once, nothing posted
+  ctx.targetMode = kTargetUnchanged;   // no target: ends at once, nothing posted
   ExpectOutcome(Run(), 0, false, 0, 0);
-  ctx.targetMode = 1;
+  ctx.targetMode = kTargetMsc;
   ctx.toMscUrl = Serve(kPackage);
   ExpectOutcome(Run(), 0, true, 1, 0);
   EXPECT_EQ(ctx.installFileList.front(), "a20burn.mi4");
   // The package has no "_TOMTP" section: refused although the files are there.
-  ctx.targetMode = 2;
+  ctx.targetMode = kTargetMtp;
   ctx.toMtpUrl = ctx.toMscUrl;
-  ctx.deviceKind = 3;
+  ctx.deviceKind = kLegacyPlayer;
   ExpectOutcome(Run(), 148, true, 0, 0);
 }
 

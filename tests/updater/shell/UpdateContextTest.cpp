@@ -15,7 +15,7 @@ void FillEverything(UpdateContext& c) {
   c.modelName = "K50";
   c.currentVersion = "1.20";
   c.firmwareMode = "MTP";
-  c.devicePresent = c.catalogueMatched = c.includeFonts = c.deviceKind = 1;
+  c.devicePresent = c.catalogueMatched = c.includeFonts = c.deviceKind = kMtpPlayer;
   c.supportMailUrl = "mailto:other@example";
   c.mscVersion = "1.30";
   c.toMscUrl = "http://x/msc";
@@ -26,7 +26,7 @@ void FillEverything(UpdateContext& c) {
   c.newVersion = "1.40";
   c.crossVersion = "1.35";
   c.firmwareUrl = "http://x/fw.zip";
-  c.versionVerdict = 2;
+  c.versionVerdict = kVersionNewer;
   c.postReadmePath = "/tmp/post.txt";
   c.readmePath = "/tmp/readme.txt";
 }
