@@ -1,7 +1,12 @@
 #include "Pages.h"
 
 #include "device/ConnectPage.h"
+#include "catalogue/CatalogueHost.h"
+#include "device/BulkPlayer.h"
+#include "device/DeviceNotices.h"
+#include "device/LegacyPlayer.h"
 #include "device/RecognitionHost.h"
+#include "device/WmdmClient.h"
 #include "shell/Messages.h"
 #include "shell/ShellPages.h"
 #include "update/ModePages.h"
@@ -48,10 +53,19 @@ PageFactory MakePageFactory(CBulkPlayer& bulk, int& legacyDirectMode) {
   };
 }
 
-void WireRecognition(CUpdaterHostDlg& host, CBulkPlayer& bulk, int& legacyDirectMode) {
-  host.recognisePlayer = [&bulk, &legacyDirectMode](CUpdaterHostDlg& h) {
-    CRecognitionServices services{h, bulk, legacyDirectMode};
-    RecognisePlayer(services);
+WizardServices ProgramServices(PlatformContext& platform, CBulkPlayer& bulk, int& legacyDirectMode) {
+  WizardServices services;
+  services.prepareHost = [&platform, &bulk](CUpdaterHostDlg& host) {
+    UpdateContext& ctx = host.Context();
+    ctx.mtpAccess = std::make_shared<CWmdmClient>(*platform.mediaDevices, host.OsKind());
+    ctx.legacyDevice = std::make_shared<CLegacyPlayer>([&bulk] { return bulk.GetBulkPlayerVariant(); });
+    if (platform.deviceChanges) new CDeviceNotices(host, *platform.deviceChanges);   // a child of the host
   };
-  if (auto* connect = dynamic_cast<CConnectPage*>(host.Page(IDD_CONNECT))) connect->InitDialog();
+  services.fetchHeadCatalogue = [](CUpdaterHostDlg& host) { FetchAndListCatalogue(host); };
+  services.recognisePlayer = [&bulk, &legacyDirectMode](CUpdaterHostDlg& host) {
+    CRecognitionServices recognition{host, bulk, legacyDirectMode};
+    RecognisePlayer(recognition);
+  };
+  services.checkCatalogue = [](CUpdaterHostDlg& host, bool userRequest) { return CheckCatalogue(host, userRequest); };
+  return services;
 }

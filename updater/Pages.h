@@ -9,6 +9,6 @@ class CBulkPlayer;
 
 // The program's pages: as above, with the connect page given recognition's services.
 PageFactory MakePageFactory(CBulkPlayer& bulk, int& legacyDirectMode);
-// Welcome's recognition hook and the connect page's window initialisation;
-// call once the host's MTP and legacy objects exist.
-void WireRecognition(CUpdaterHostDlg& host, CBulkPlayer& bulk, int& legacyDirectMode);
+// The program's services: the device objects and notices, the head catalogue,
+// recognition and the catalogue routine.
+WizardServices ProgramServices(PlatformContext& platform, CBulkPlayer& bulk, int& legacyDirectMode);

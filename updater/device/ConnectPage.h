@@ -15,7 +15,7 @@ class CConnectPage : public CWizardPage {
 
   // The page's window initialisation: the MTP connection on the XP family
   // and the first drive scan. Run once the host's device objects exist.
-  void InitDialog();
+  void InitDialog() override;
   void PreparePage() override;
 
   // The system's device-change notice (event, unit mask of a volume notice).

@@ -45,12 +45,12 @@ void IdentifyDrivePlayer(CRecognitionServices& s) {
 void RecognisePlayer(CRecognitionServices& s) {
   CUpdaterHostDlg& host = s.host;
   UpdateContext& ctx = host.Context();
-  if (ctx.catalogueSections.empty() && host.fetchHeadCatalogue) host.fetchHeadCatalogue(host);
+  if (ctx.catalogueSections.empty() && host.Services().fetchHeadCatalogue) host.Services().fetchHeadCatalogue(host);
   RecognitionPorts ports = PortsOf(s);
   if (IdentifyPlayer(ports, ctx) != RecognitionResult::Found) return;
   if (IsK50InMtpMode(ctx.deviceKey)) ShowK50Steps(host);
 
-  const int found = host.checkCatalogue ? host.checkCatalogue(host, false) : 0;
+  const int found = host.Services().checkCatalogue ? host.Services().checkCatalogue(host, false) : 0;
   if (found == 1) {
     if (CWizardPage* page = host.Page(IDD_FOUND_DEVICE))
       if (QPushButton* next = page->Button(IDC_NEXT)) next->setEnabled(true);

@@ -94,14 +94,17 @@ void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snap
 
 }  // namespace
 
-void InstallDemoHooks(CUpdaterHostDlg& host) {
+void AddDemoServices(WizardServices& services) {
   const std::string snapshot = Setting("CORVAN_SNAPSHOT", "");
   if (snapshot.empty() && !AutopilotOn()) return;
-  host.afterPageShown = [&host, snapshot](CWizardPage& page) { AfterPage(host, page, snapshot); };
+  services.afterPageShown = [snapshot](CUpdaterHostDlg& host, CWizardPage& page) { AfterPage(host, page, snapshot); };
   if (const std::string control = Setting("CORVAN_AUTOPILOT_CONTROL", ""); AutopilotOn() && !control.empty())
-    new CAutopilotControl(host, control);   // a child of the host
-  if (auto fetch = host.fetchHeadCatalogue)
-    host.fetchHeadCatalogue = [fetch](CUpdaterHostDlg& h) {
+    services.prepareHost = [prepare = services.prepareHost, control](CUpdaterHostDlg& host) {
+      if (prepare) prepare(host);
+      new CAutopilotControl(host, control);   // a child of the host
+    };
+  if (auto fetch = services.fetchHeadCatalogue)
+    services.fetchHeadCatalogue = [fetch](CUpdaterHostDlg& h) {
       fetch(h);
       std::printf("head catalogue: %zu sections\n", h.Context().catalogueSections.size());
       std::fflush(stdout);

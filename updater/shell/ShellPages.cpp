@@ -41,9 +41,9 @@ void CWelcomePage::PreparePage() {
 
 void CWelcomePage::OnNext() {
   UpdateContext& ctx = Ctx();
-  if (host_.recognisePlayer) host_.recognisePlayer(host_);
+  if (host_.Services().recognisePlayer) host_.Services().recognisePlayer(host_);
   ctx.ResetFirmwareChoice();
-  const int found = host_.checkCatalogue ? host_.checkCatalogue(host_, true) : 0;
+  const int found = host_.Services().checkCatalogue ? host_.Services().checkCatalogue(host_, true) : 0;
   if (ctx.networkAvailable == 0 && host_.Page(IDD_CONNECTION_REQUIRED))
     Show(IDD_CONNECTION_REQUIRED);
   else if (ctx.devicePresent == 1 && ctx.catalogueMatched == 1 && found == 1)
@@ -121,7 +121,7 @@ void CInfoWindow::PreparePage() {
 void ShowInfoWindow(CUpdaterHostDlg& host, const CInfoWindow::Content& content) {
   CInfoWindow window(host, host.GetCurrentPage(), content);
   window.PreparePage();
-  if (host.afterPageShown) host.afterPageShown(window);
+  if (host.Services().afterPageShown) host.Services().afterPageShown(host, window);
   window.exec();
 }
 

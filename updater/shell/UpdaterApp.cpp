@@ -9,8 +9,8 @@ namespace {
 CUpdaterApp* theApp = nullptr;
 }  // namespace
 
-CUpdaterApp::CUpdaterApp(PlatformContext& platform, PageFactory pages)
-    : platform_(platform), pages_(std::move(pages)) {
+CUpdaterApp::CUpdaterApp(PlatformContext& platform, PageFactory pages, WizardServices services)
+    : platform_(platform), pages_(std::move(pages)), services_(std::move(services)) {
   theApp = this;
 }
 
@@ -33,8 +33,7 @@ bool CUpdaterApp::InitInstance(bool* ran) {
   uiFontHeight = font.height;
   AppUiFont() = font;
   {
-    CUpdaterHostDlg host(platform_, osKind, pages_);
-    if (configureHost) configureHost(host);
+    CUpdaterHostDlg host(platform_, osKind, pages_, services_);
     host.RunModal();
   }
   if (ran) *ran = true;

@@ -9,7 +9,7 @@
 // wizard's modal run.
 class CUpdaterApp {
  public:
-  CUpdaterApp(PlatformContext& platform, PageFactory pages);
+  CUpdaterApp(PlatformContext& platform, PageFactory pages, WizardServices services = {});
   ~CUpdaterApp();
   static CUpdaterApp* Instance();
 
@@ -18,10 +18,6 @@ class CUpdaterApp {
   bool InitInstance(bool* ran = nullptr);
   int ExitInstance() { return 0; }
 
-  // Called on the host before its run (the catalogue, recognition and demo hooks).
-  std::function<void(CUpdaterHostDlg&)> configureHost;
-
-  int legacyDirectMode = 0;
   int osKind = 0;
   int uiFontCharset = 1;
   int uiFontHeight = 16;
@@ -30,6 +26,7 @@ class CUpdaterApp {
  private:
   PlatformContext& platform_;
   PageFactory pages_;
+  WizardServices services_;
   std::unique_ptr<INamedMutex> instanceMutex_;
 };
 

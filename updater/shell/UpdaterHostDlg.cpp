@@ -18,11 +18,12 @@ namespace {
 constexpr unsigned WM_CLOSE_REQUEST = 0x0010;
 }  // namespace
 
-CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory)
+CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory, WizardServices services)
     : backBuffer_(1024, 768, QImage::Format_RGB32),
       platform_(platform),
       osKind_(osKind),
       factory_(std::move(factory)),
+      services_(std::move(services)),
       ui_(std::make_unique<CQtUiPort>(*this)),
       sideFiles_(platform, ctx_, [this] { RepaintCurrentPage(); }),
       title_(GetUpdaterTitle(*platform.fileVersion, 1)),
@@ -61,8 +62,14 @@ CWizardPage* CUpdaterHostDlg::Page(int dialogId) const {
   return nullptr;
 }
 
+void CUpdaterHostDlg::PrepareRun() {
+  if (services_.prepareHost) services_.prepareHost(*this);
+  for (CWizardPage* page : pages_) page->InitDialog();
+}
+
 int CUpdaterHostDlg::RunModal() {
-  if (fetchHeadCatalogue) fetchHeadCatalogue(*this);
+  PrepareRun();
+  if (services_.fetchHeadCatalogue) services_.fetchHeadCatalogue(*this);
   launcherTimer_ = startTimer(kLauncherTimerMs);
   ShowFirstPage();
   QEventLoop loop;
@@ -86,7 +93,7 @@ void CUpdaterHostDlg::ShowFirstPage() {
   lastPlace_ = welcome->frameGeometry();
   welcome->PreparePage();
   welcome->StartWork();
-  if (afterPageShown) afterPageShown(*welcome);
+  if (services_.afterPageShown) services_.afterPageShown(*this, *welcome);
 }
 
 int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
@@ -115,7 +122,7 @@ int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
   page->PreparePage();
   page->update();
   const int result = page->StartWork();
-  if (afterPageShown) afterPageShown(*page);
+  if (services_.afterPageShown) services_.afterPageShown(*this, *page);
   return result;
 }
 

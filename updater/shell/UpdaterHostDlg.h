@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
 #include "shell/UpdateContext.h"
+#include "shell/WizardServices.h"
 
 class CWizardPage;
 class CUpdaterHostDlg;
@@ -22,11 +23,13 @@ using PageFactory = std::function<std::unique_ptr<CWizardPage>(int dialogId, CUp
 // pages, shows exactly one page at a time, and ends the run on a close request.
 class CUpdaterHostDlg : public QWidget {
  public:
-  CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory);
+  CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory, WizardServices services = {});
   ~CUpdaterHostDlg() override;
 
   // Host start, the Welcome page, and the run until the close request.
   int RunModal();
+  // The device objects and notices of the services, then each page's initialisation; RunModal starts so.
+  void PrepareRun();
   void CloseRequest();   // the window-close request (posted)
   bool Ending() const { return ending_; }
 
@@ -53,13 +56,7 @@ class CUpdaterHostDlg : public QWidget {
   const std::string& Title() const { return title_; }
   int OsKind() const { return osKind_; }
 
-  // Step 4 of the start: the head catalogue (set by the program before RunModal).
-  std::function<void(CUpdaterHostDlg&)> fetchHeadCatalogue;
-  // Player recognition and the catalogue routine (1: firmware found for the player).
-  std::function<void(CUpdaterHostDlg&)> recognisePlayer;
-  std::function<int(CUpdaterHostDlg&, bool userRequest)> checkCatalogue;
-  // Runs after every page switch (the autopilot of the demo).
-  std::function<void(CWizardPage&)> afterPageShown;
+  const WizardServices& Services() const { return services_; }
 
  protected:
   void timerEvent(QTimerEvent* e) override;
@@ -77,6 +74,7 @@ class CUpdaterHostDlg : public QWidget {
   PlatformContext& platform_;
   int osKind_;
   PageFactory factory_;
+  WizardServices services_;
   std::unique_ptr<IUiPort> ui_;
   CSideFileFetcher sideFiles_;
   std::string title_;

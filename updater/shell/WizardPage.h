@@ -48,6 +48,8 @@ class CWizardPage : public QDialog {
   ~CWizardPage() override;
 
   int DialogId() const { return dialogId_; }
+  // Once, when the host's device objects exist (the dialog's initialisation).
+  virtual void InitDialog() {}
   virtual void PreparePage() {}
   virtual int StartWork() { return 1; }
   virtual void OnCancelRequest();

@@ -86,7 +86,7 @@ void CChoicePage::OnFirstButton() {
   ctx.recoveryChosen = 0;
   if (ctx.isPmc == 1 && ctx.manualPackage == 0) {
     // The package address depends on `includeFonts`.
-    const int found = host_.checkCatalogue ? host_.checkCatalogue(host_, true) : 0;
+    const int found = host_.Services().checkCatalogue ? host_.Services().checkCatalogue(host_, true) : 0;
     if (found != 1) {
       Show(IDD_WELCOME);
       return;

@@ -65,7 +65,7 @@ class DecisionTest : public testing::Test {
     std::filesystem::create_directories(temp / "e");
     std::filesystem::create_directories(temp / "mtp");
     platform = std::make_unique<PlatformContext>(CreateSimPlatform(ParseWorld(json, temp / "world.json")));
-    host = std::make_unique<CUpdaterHostDlg>(*platform, osKind, CreateWizardPage);
+    host = std::make_unique<CUpdaterHostDlg>(*platform, osKind, CreateWizardPage, services);
   }
   // Serves `catalogue` (a fixture name or the text itself) with "@WEB@" as this test's address.
   void Serve(const std::string& catalogue) {
@@ -116,6 +116,7 @@ class DecisionTest : public testing::Test {
   std::string folder = FolderName();
   testutil::ScopedEnv web{"CORVAN_WEB_SERVER", testutil::NginxUrl("/" + folder)};
   std::unique_ptr<PlatformContext> platform;
+  WizardServices services;   // given to the host StartWorld makes
   std::unique_ptr<CUpdaterHostDlg> host;
 };
 

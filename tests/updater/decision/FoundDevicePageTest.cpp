@@ -105,13 +105,13 @@ TEST_F(DecisionTest, NextRereadsTheBatteryOfALegacyPlayer) {
 }
 
 TEST_F(DecisionTest, UpdateOnAPmcPlayerFetchesItsOwnFirmwareNotTheCrossPackage) {
+  services.checkCatalogue = [](CUpdaterHostDlg& h, bool userRequest) { return CheckCatalogue(h, userRequest); };
   Serve("[0x4102_0x1330]\r\nISPMC = Yes\r\nSET_CROSS_ALLOWMEMORYRANGE = 900~1100\r\n"
         "[0x4102_0x1330_]\r\nFIRMWARE_VERSION = 2.00\r\nFIRMWARE_URL = @WEB@/fw/own.zip\r\n"
         "[0x4102_0x1330__CROSS]\r\nFIRMWARE_VERSION = 3.00\r\nNO_NEEDBURN_CROSSFILE_URL = @WEB@/fw/cross.zip\r\n");
   StartWorld(R"("mtpPlayers": [{"id": "p", "canonicalName": "\\\\?\\usb#vid_4102&pid_1330#0001", "name": "P",
                "modelName": "M", "firmwareVersion": "1.00", "storageFolder": "mtp", "totalBytes": 1073741824,
                "freeBytes": 536870912}])");
-  host->checkCatalogue = [](CUpdaterHostDlg& h, bool userRequest) { return CheckCatalogue(h, userRequest); };
   Identity(1, "0x4102_0x1330");
   Ctx().catalogueSections = {"[0x4102_0x1330]"};
   Answerer answers;

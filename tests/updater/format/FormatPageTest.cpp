@@ -50,11 +50,12 @@ class FormatTest : public testing::Test {
     platform = CreateSimPlatform(ParseWorld(R"({"os": {"platform": "nt", "major": 5, "minor": 1})" +
                                                 (sections.empty() ? "" : ", " + sections) + "}",
                                             temp / "world.json"));
-    host = std::make_unique<CUpdaterHostDlg>(platform, osKind, CreateWizardPage);
-    host->afterPageShown = [this](CWizardPage& page) {
+    WizardServices services;
+    services.afterPageShown = [this](CUpdaterHostDlg&, CWizardPage& page) {
       shown.push_back(page.DialogId());
       if (page.DialogId() == IDD_INSTALL) barAtInstall = Bar()->Text();
     };
+    host = std::make_unique<CUpdaterHostDlg>(platform, osKind, CreateWizardPage, services);
     UpdateContext& ctx = host->Context();
     ctx.deviceKind = kMassStoragePlayer;
     ctx.drivePath = "E:";

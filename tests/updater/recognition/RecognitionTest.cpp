@@ -79,19 +79,17 @@ class RecognitionTest : public testing::Test {
     fs::create_directories(TraceFile().parent_path());
     OvxSetTraceFile(TraceFile());
     bulk = std::make_unique<CBulkPlayer>(*platform.deviceIo);
-    host = std::make_unique<CUpdaterHostDlg>(platform, osKind, MakePageFactory(*bulk, legacyDirectMode));
-    UpdateContext& ctx = host->Context();
-    ctx.mtpAccess = std::make_shared<CWmdmClient>(*platform.mediaDevices, osKind);
-    ctx.legacyDevice = std::make_shared<CLegacyPlayer>([this] { return bulk->GetBulkPlayerVariant(); });
-    ctx.catalogueSections = {"[0x4102_0x2101]", "[0x4102_0x1113]"};
-    host->checkCatalogue = [this](CUpdaterHostDlg& h, bool userRequest) {
+    WizardServices services = ProgramServices(platform, *bulk, legacyDirectMode);
+    services.fetchHeadCatalogue = nullptr;   // the sections are given below
+    services.checkCatalogue = [this](CUpdaterHostDlg& h, bool userRequest) {
       catalogueCalls.push_back(userRequest);
       CWizardPage* connect = h.Page(IDD_CONNECT);
       if (catalogueAnswer == 1 && connect && connect->isVisible()) h.ShowPage(h.Page(IDD_FOUND_DEVICE));
       return catalogueAnswer;
     };
-    WireRecognition(*host, *bulk, legacyDirectMode);
-    new CDeviceNotices(*host, *platform.deviceChanges);
+    host = std::make_unique<CUpdaterHostDlg>(platform, osKind, MakePageFactory(*bulk, legacyDirectMode), services);
+    host->Context().catalogueSections = {"[0x4102_0x2101]", "[0x4102_0x1113]"};
+    host->PrepareRun();
   }
   void TearDown() override {
     host.reset();
@@ -99,7 +97,7 @@ class RecognitionTest : public testing::Test {
     OvxSetTraceFile("");
   }
   fs::path TraceFile() { return platform.fileSystem->HostPath(platform.CacheFolder() + "\\" + kOvxTraceName); }
-  void Recognise() { host->recognisePlayer(*host); }
+  void Recognise() { host->Services().recognisePlayer(*host); }
   void Show(int id) { host->ShowPage(host->Page(id)); }
   int CurrentId() const { return host->GetCurrentPage() ? host->GetCurrentPage()->DialogId() : 0; }
   bool WaitForPage(int id) {
@@ -321,7 +319,7 @@ TEST_F(RecognitionTest, HidingTheConnectPageClosesItsSteps) {
   Build(R"("mtpPlayers": [)" + kK50Mtp + "]");
   Show(IDD_CONNECT);
   // The catalogue routine leaves the connect page while the steps are up: they close with it.
-  host->checkCatalogue = [](CUpdaterHostDlg&, bool) { return 0; };
+  catalogueAnswer = 0;
   bool closedByHiding = false;
   QTimer::singleShot(50, [&] {
     closedByHiding = QApplication::activeModalWidget() &&

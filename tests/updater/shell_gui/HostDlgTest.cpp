@@ -63,8 +63,8 @@ class MessageBoxAnswerer {
 // A simulated machine with the host's folders inside a temp folder.
 class HostTest : public testing::Test {
  protected:
-  std::unique_ptr<CUpdaterHostDlg> MakeHost(PageFactory factory = CreateWizardPage) {
-    return std::make_unique<CUpdaterHostDlg>(platform, kWinXP, std::move(factory));
+  std::unique_ptr<CUpdaterHostDlg> MakeHost(PageFactory factory = CreateWizardPage, WizardServices services = {}) {
+    return std::make_unique<CUpdaterHostDlg>(platform, kWinXP, std::move(factory), std::move(services));
   }
   CWizardPage* Page(int id) {
     CWizardPage* page = host->Page(id);
@@ -216,28 +216,27 @@ TEST_F(HostTest, WelcomeTexts) {
 }
 
 TEST_F(HostTest, WelcomeNextGoesWhereTheRecordSays) {
+  WizardServices found;   // recognition finds a player that the catalogue knows
+  found.recognisePlayer = [](CUpdaterHostDlg& host) {
+    host.Context().devicePresent = 1;
+    host.Context().catalogueMatched = 1;
+  };
+  found.checkCatalogue = [](CUpdaterHostDlg&, bool) { return 1; };
   struct Case {
     const char* name;
     std::function<void(CUpdaterHostDlg&)> setup;
     int shown;
+    WizardServices services;
   };
   const Case cases[] = {
-      {"no recognition, no catalogue", [](CUpdaterHostDlg&) {}, IDD_CONNECT},
-      {"updater expired", [](CUpdaterHostDlg& h) { h.Context().updaterExpired = 1; }, IDD_WELCOME},
-      {"no network", [](CUpdaterHostDlg& h) { h.Context().networkAvailable = 0; }, IDD_CONNECTION_REQUIRED},
-      {"player found in the catalogue",
-       [](CUpdaterHostDlg& h) {
-         h.recognisePlayer = [](CUpdaterHostDlg& host) {
-           host.Context().devicePresent = 1;
-           host.Context().catalogueMatched = 1;
-         };
-         h.checkCatalogue = [](CUpdaterHostDlg&, bool) { return 1; };
-       },
-       IDD_FOUND_DEVICE},
+      {"no recognition, no catalogue", [](CUpdaterHostDlg&) {}, IDD_CONNECT, {}},
+      {"updater expired", [](CUpdaterHostDlg& h) { h.Context().updaterExpired = 1; }, IDD_WELCOME, {}},
+      {"no network", [](CUpdaterHostDlg& h) { h.Context().networkAvailable = 0; }, IDD_CONNECTION_REQUIRED, {}},
+      {"player found in the catalogue", [](CUpdaterHostDlg&) {}, IDD_FOUND_DEVICE, found},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host = MakeHost();
+    host = MakeHost(CreateWizardPage, c.services);
     c.setup(*host);
     CWizardPage* welcome = Page(IDD_WELCOME);
     ASSERT_TRUE(welcome);
