@@ -1,0 +1,41 @@
+// corvan-update: the firmware updater on the command line.
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+#include "cli/ExitStatus.h"
+#include "cli/TerminalUi.h"
+#include "device/OvxLibrary.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+  const ParseResult parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.options) {
+    std::cerr << "corvan-update: " << parsed.error << "\n\n" << UsageText();
+    return kExitUsage;
+  }
+  const CliOptions& options = *parsed.options;
+  if (options.command == CliCommand::kHelp) {
+    std::cout << UsageText();
+    return kExitDone;
+  }
+  PlatformContext platform;
+  try {
+    platform = CreatePlatform();
+  } catch (const WorldError& e) {
+    std::cerr << "corvan-update: " << e.what() << "\n";
+    return kExitSetup;
+  }
+  OvxBindDeviceIo(platform.deviceIo.get());
+  OvxSetTraceFile(platform.fileSystem->HostPath(platform.CacheFolder() + "\\" + kOvxTraceName));
+  int status = kExitDone;
+  {
+    CTerminalUi ui(std::cin, std::cout, std::cerr, options.yes);
+    CCliSession session(platform, ui, std::cout, isatty(STDOUT_FILENO) == 1);
+    status = session.Run(options);
+  }
+  OvxBindDeviceIo(nullptr);   // ends a numbered-device connection before its port goes
+  return status;
+}
