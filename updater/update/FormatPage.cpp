@@ -12,9 +12,9 @@
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardEvent.h"
 #include "update/DownloadPage.h"
+#include "shell/UpdateContext.h"
 
 namespace {
-constexpr int kMassStoragePlayer = 2;
 constexpr int kDonePauseMs = 200;
 constexpr int kBarSteps = 10;
 }  // namespace

@@ -11,12 +11,11 @@
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/UpdatePages.h"
+#include "shell/UpdateContext.h"
 
 namespace {
 
 constexpr int kWinXP = 5;
-constexpr int kCrossUpdate = 1;
-constexpr int kModeChange = 2;
 constexpr int kButtonDisabled = 1;
 constexpr int kButtonHidden = 2;
 

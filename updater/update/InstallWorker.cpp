@@ -19,9 +19,6 @@
 namespace {
 
 constexpr int kMassStorage = 2;
-constexpr int kLegacyPlayer = 3;
-constexpr int kMtpPlayer = 1;
-constexpr int kPfdPlayer = 4;
 constexpr int kWinXP = 5;
 
 

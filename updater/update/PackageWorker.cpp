@@ -21,9 +21,7 @@
 namespace {
 
 constexpr std::size_t kWriteBuffer = 256 * 1024;
-constexpr int kMtpPlayer = 1;
 constexpr int kMassStorage = 2;
-constexpr int kPfdPlayer = 4;
 
 PackageOutcome Fail(int warning) { return {warning, true, 0, 0}; }
 PackageOutcome Silent() { return {}; }

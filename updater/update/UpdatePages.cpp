@@ -9,9 +9,9 @@
 #include "shell/StringTable.h"
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
+#include "shell/UpdateContext.h"
 
 namespace {
-constexpr int kLegacyPlayer = 3;
 constexpr int kMinimumBattery = 2;
 
 std::string FormatModel(std::string pattern, const std::string& model) {
