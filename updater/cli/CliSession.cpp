@@ -158,19 +158,30 @@ int CCliSession::Recognise() {
   return kExitDone;
 }
 
-// The catalogue for the recognised player, as Welcome's Next asks for it.
-int CCliSession::CheckOffer(bool sideFiles) {
-  ctx_.ResetFirmwareChoice();
+// The catalogue check as recognition runs it (userRequest 0): a player the catalogue
+// knows counts as matched, as the wizard's host records it; side files wait for the user's request.
+int CCliSession::MatchCatalogue() {
   CatalogueServices services{platform_, ui_, osKind_, NoNotices, {}};
-  if (sideFiles)
-    services.fetchSideFile = [this](const SideFileFetch& file) {
-      if (file.kind == kSidePicture) return;   // no picture panel
-      const auto path = FetchSideFile(platform_, file.url);
-      if (!path) return;
-      if (file.kind == kSideReadmeLater) HandOnSideFile(platform_, ctx_, file.kind, *path);
-      else ui_.MessageBox("Read me: " + platform_.fileSystem->HostPath(*path), "", MB_OK);
-    };
-  const int found = CheckCatalogue(services, ctx_, 1, false);
+  const int found = CheckCatalogue(services, ctx_, 0, false);
+  ctx_.catalogueMatched = ctx_.devicePresent = found == 1 ? 1 : 0;
+  if (found != 1) ctx_.OnCatalogueFailed();
+  return ClassifyCheck(found);
+}
+
+// The catalogue for the recognised player, as Welcome's Next asks for it.
+int CCliSession::CheckOffer() {
+  ctx_.ResetFirmwareChoice();
+  CatalogueServices services{platform_, ui_, osKind_, NoNotices, [this](const SideFileFetch& file) {
+    if (file.kind == kSidePicture) return;   // no picture panel
+    const auto path = FetchSideFile(platform_, file.url);
+    if (!path) return;
+    if (file.kind == kSideReadmeLater) HandOnSideFile(platform_, ctx_, file.kind, *path);
+    else ui_.MessageBox("Read me: " + platform_.fileSystem->HostPath(*path), "", MB_OK);
+  }};
+  return ClassifyCheck(CheckCatalogue(services, ctx_, 1, false));
+}
+
+int CCliSession::ClassifyCheck(int found) {
   if (ui_.closeRequested) return kExitCancelled;
   if (ctx_.networkAvailable == 0) {
     if (!ui_.quiet) ui_.MessageBox(LoadString(kConnectionTitle), "", MB_OK);
@@ -274,7 +285,7 @@ int CCliSession::List(bool json) {
     if (ctx_.deviceKind == kMassStoragePlayer) {
       const bool quiet = ui_.quiet;
       ui_.quiet = true;
-      if (CheckOffer(false) != kExitDone && ctx_.currentVersion == "0.0") ctx_.currentVersion = "unknown";
+      if (MatchCatalogue() != kExitDone && ctx_.currentVersion == "0.0") ctx_.currentVersion = "unknown";
       ui_.quiet = quiet;
     }
     players.push_back(PlayerJson(platform_, ctx_));
@@ -290,7 +301,8 @@ int CCliSession::List(bool json) {
 int CCliSession::Check(bool json) {
   ui_.quiet = json;
   int status = Recognise();
-  if (status == kExitDone) status = CheckOffer(true);
+  if (status == kExitDone) status = MatchCatalogue();
+  if (status == kExitDone) status = CheckOffer();
   if (status != kExitDone && !json) return status;
   nlohmann::json modes = nlohmann::json::array();
   const struct {
@@ -343,8 +355,8 @@ int CCliSession::Check(bool json) {
 
 int CCliSession::Update(const CliOptions& options) {
   int status = Recognise();
-  if (status != kExitDone) return status;
-  status = CheckOffer(true);
+  if (status == kExitDone) status = MatchCatalogue();
+  if (status == kExitDone) status = CheckOffer();
   if (status != kExitDone) return status;
   // Page 105's Next, then the choice page's buttons.
   ctx_.operationKind = kFirmwareUpdate;
@@ -373,7 +385,7 @@ int CCliSession::Update(const CliOptions& options) {
     ctx_.recoveryChosen = 0;
     if (ctx_.isPmc == 1 && ctx_.manualPackage == 0) {
       // The package address depends on includeFonts: the catalogue is asked again.
-      if ((status = CheckOffer(true)) != kExitDone) return status;
+      if ((status = CheckOffer()) != kExitDone) return status;
       ctx_.operationKind = kFirmwareUpdate;
       ctx_.targetMode = kTargetUnchanged;
     }

@@ -26,7 +26,9 @@ class CCliSession {
   int Update(const CliOptions& options);
 
   int Recognise();
-  int CheckOffer(bool sideFiles);
+  int MatchCatalogue();
+  int CheckOffer();
+  int ClassifyCheck(int found);
   int Download();
   int Format(bool assumeYes);
   int Install();

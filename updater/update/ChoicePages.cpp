@@ -10,11 +10,11 @@
 #include "shell/UpdateContext.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/InstallWorker.h"
+#include "update/ChoiceRules.h"
 #include "update/DownloadPage.h"
 
 namespace {
 
-constexpr int kLegacyPlayer = 3;
 
 bool Among(const std::string& code, std::initializer_list<const char*> codes) {
   for (const char* c : codes)
@@ -70,9 +70,8 @@ void CChoicePage::PrepareButtons() {
   } else if (fonts) {
     fonts->setVisible(false);
   }
-  if (ctx.deviceKind == kLegacyPlayer && recovery) recovery->setEnabled(false);
-  if (ctx.recoveryDisabled == 1 && recovery) recovery->setEnabled(false);
-  if (ctx.reinstallDisabled == 1 && first) first->setEnabled(false);
+  if (!RecoveryOffered(ctx) && recovery) recovery->setEnabled(false);
+  if (!FirstChoiceOffered(ctx) && first) first->setEnabled(false);
   ctx.recoveryChosen = 0;
 }
 

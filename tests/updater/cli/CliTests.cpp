@@ -90,10 +90,10 @@ TEST(CliProgress, TransferLineShowsBarPercentRateAndTimeLeft) {
   EXPECT_EQ(TransferLine(0, 1000, 0, 4), "[....]   0 %  -- B/s  --:-- left");
   EXPECT_EQ(TransferLine(1000, 1000, 1.0, 4), "[####] 100 %  1000 B/s  0:00 left");
   // Unknown length and more bytes than announced stay within the bar.
-  EXPECT_EQ(TransferLine(10, 0, 1.0, 4).substr(0, 11), "[....]   0 %");
-  EXPECT_EQ(TransferLine(2000, 1000, 1.0, 4).substr(0, 11), "[####] 100 %");
+  EXPECT_EQ(TransferLine(10, 0, 1.0, 4).substr(0, 12), "[....]   0 %");
+  EXPECT_EQ(TransferLine(2000, 1000, 1.0, 4).substr(0, 12), "[####] 100 %");
   // Sizes beyond 2^63 do not overflow the percentage.
-  EXPECT_EQ(TransferLine(~0ULL / 2, ~0ULL, 1.0, 4).substr(0, 11), "[##..]  49 %");
+  EXPECT_EQ(TransferLine(~0ULL / 2, ~0ULL, 1.0, 4).substr(0, 12), "[#...]  49 %");
   EXPECT_EQ(StepLine(2, 5, 5), "[##...]  40 %  step 2 of 5");
   EXPECT_EQ(StepLine(0, 0, 5), "[.....]   0 %  step 0 of 0");
 }
