@@ -10,6 +10,7 @@
 #include "shell/UpdateContext.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/InstallWorker.h"
+#include "update/ChoiceRules.h"
 #include "update/DownloadPage.h"
 
 namespace {
@@ -69,9 +70,8 @@ void CChoicePage::PrepareButtons() {
   } else if (fonts) {
     fonts->setVisible(false);
   }
-  if (ctx.deviceKind == kLegacyPlayer && recovery) recovery->setEnabled(false);
-  if (ctx.recoveryDisabled == 1 && recovery) recovery->setEnabled(false);
-  if (ctx.reinstallDisabled == 1 && first) first->setEnabled(false);
+  if (!RecoveryOffered(ctx) && recovery) recovery->setEnabled(false);
+  if (!FirstChoiceOffered(ctx) && first) first->setEnabled(false);
   ctx.recoveryChosen = 0;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardEvent.h"
+#include "update/ChoiceRules.h"
 #include "update/PackageWorker.h"
 
 namespace {
@@ -168,7 +169,7 @@ void CDownloadPage::OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam) {
   if (wParam == 1) {
     QTimer::singleShot(kSuccessPauseMs, this, [this] {
       if (host_.GetCurrentPage() != this) return;   // the user cancelled or left meanwhile
-      Show(Ctx().burnKeyRequired == 1 || Ctx().recoveryChosen != 0 ? IDD_FORMAT_WARNING : IDD_INSTALL);
+      Show(FormatBeforeInstall(Ctx()) ? IDD_FORMAT_WARNING : IDD_INSTALL);
     });
   } else if (lParam == kPackageNoSpace) {
     Show(IDD_NO_SPACE);

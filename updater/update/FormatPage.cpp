@@ -12,6 +12,7 @@
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardEvent.h"
 #include "update/DownloadPage.h"
+#include "shell/UpdateContext.h"
 
 namespace {
 constexpr int kDonePauseMs = 200;

@@ -11,6 +11,7 @@
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
 #include "update/UpdatePages.h"
+#include "shell/UpdateContext.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "shell/StringTable.h"
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
+#include "shell/UpdateContext.h"
 
 namespace {
 constexpr int kMinimumBattery = 2;

@@ -1,0 +1,73 @@
+#include "cli/CliOptions.h"
+
+#include "cli/ExitStatus.h"
+
+namespace {
+
+struct CommandName {
+  const char* word;
+  CliCommand command;
+};
+constexpr CommandName kCommands[] = {
+    {"list", CliCommand::kList}, {"check", CliCommand::kCheck}, {"update", CliCommand::kUpdate},
+    {"help", CliCommand::kHelp}};
+
+ParseResult Error(std::string text) { return {std::nullopt, std::move(text)}; }
+
+}  // namespace
+
+ParseResult ParseArguments(const std::vector<std::string>& args) {
+  CliOptions o;
+  std::optional<CliCommand> command;
+  bool help = false;
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") help = true;
+    else if (a == "--yes" || a == "-y") o.yes = true;
+    else if (a == "--json") o.json = true;
+    else if (a == "--recovery") o.recovery = true;
+    else if (a == "--reinstall") o.reinstall = true;
+    else if (!a.empty() && a[0] == '-') return Error("unknown option: " + a);
+    else if (command) return Error("one command at a time: " + a);
+    else {
+      for (const CommandName& c : kCommands)
+        if (a == c.word) command = c.command;
+      if (!command) return Error("unknown command: " + a);
+    }
+  }
+  if (help) {
+    o.command = CliCommand::kHelp;
+    return {o, {}};
+  }
+  if (!command) return Error("a command is needed: list, check or update");
+  o.command = *command;
+  const bool updating = o.command == CliCommand::kUpdate;
+  if (!updating && (o.recovery || o.reinstall)) return Error("--recovery and --reinstall belong to update");
+  if (o.recovery && o.reinstall) return Error("--recovery and --reinstall exclude each other");
+  if (o.json && o.command != CliCommand::kList && o.command != CliCommand::kCheck)
+    return Error("--json belongs to list and check");
+  return {o, {}};
+}
+
+std::string UsageText() {
+  return std::string(
+             "Usage: corvan-update COMMAND [OPTIONS]\n"
+             "\n"
+             "Commands:\n"
+             "  list                 the connected player: kind, model, firmware version, drive or device\n"
+             "  check                what the maker's catalogue offers the player\n"
+             "  update               download and install the offered firmware\n"
+             "\n"
+             "Options:\n"
+             "  --json               list, check: one JSON document on stdout\n"
+             "  --recovery           update: format the player, then install (Recovery)\n"
+             "  --reinstall          update: install the offered firmware although it is not newer\n"
+             "  -y, --yes            answer every question with its default (Yes/OK, region USA)\n"
+             "                       and format without asking\n"
+             "  -h, --help           this text\n"
+             "\n"
+             "Settings: CORVAN_WORLD, CORVAN_WEB_SERVER, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME,\n"
+             "XDG_RUNTIME_DIR and the rest of the wizard's settings (see README).\n"
+             "\n"
+             "Exit statuses:\n") +
+         ExitStatusTable();
+}
