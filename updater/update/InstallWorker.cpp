@@ -12,14 +12,12 @@
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
+#include "shell/OsKind.h"
 #include "shell/StringIds.h"
 #include "shell/UpdateContext.h"
 #include "update/FirmwareInfo.h"
 
 namespace {
-
-constexpr int kWinXP = 5;
-
 
 std::string Backslashes(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -37,7 +35,7 @@ std::string WithoutMarkers(std::string text) {
 }
 
 bool UsesMtp(const InstallJob& job, int osKind) {
-  return (osKind == kWinXP && job.deviceKind == kMtpPlayer) || job.deviceKind == kPfdPlayer;
+  return (osKind == WinXP && job.deviceKind == kMtpPlayer) || job.deviceKind == kPfdPlayer;
 }
 
 bool IsPlayerKind(int deviceKind) { return deviceKind >= kMtpPlayer && deviceKind <= kPfdPlayer; }
