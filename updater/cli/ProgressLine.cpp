@@ -14,8 +14,13 @@ int Percent(std::uint64_t position, std::uint64_t length) {
 }
 
 std::string Bar(int percent, int width) {
-  const int full = percent * width / 100;
-  return "[" + std::string(full, '#') + std::string(width - full, '.') + "]";
+  width = std::max(width, 0);
+  const int full = std::clamp(percent, 0, 100) * width / 100;
+  std::string bar(static_cast<std::size_t>(width) + 2, '.');
+  bar.front() = '[';
+  bar.back() = ']';
+  std::fill_n(bar.begin() + 1, full, '#');
+  return bar;
 }
 
 double SteadySeconds() {
