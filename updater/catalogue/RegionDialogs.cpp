@@ -11,11 +11,11 @@
 
 #include "shell/Messages.h"
 #include "shell/QtUiPort.h"
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
 
 namespace {
 
-constexpr int kIdsK50RegionCaption = 284;
 constexpr int kUsaButton = 1000;
 constexpr int kEuropeButton = 1001;
 
@@ -77,5 +77,5 @@ std::string AskJ40Region(QWidget* owner) {
 }
 
 std::string AskK50Region(QWidget* owner) {
-  return Ask({IDD_K50_REGION, LoadString(kIdsK50RegionCaption), kK50Question, {}}, owner);
+  return Ask({IDD_K50_REGION, LoadString(IDS_K50_REGION_CAPTION), kK50Question, {}}, owner);
 }

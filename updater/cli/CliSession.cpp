@@ -1,6 +1,5 @@
 #include "cli/CliSession.h"
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/CatalogueCheck.h"
@@ -25,18 +24,6 @@
 namespace {
 
 constexpr int kFormatSteps = 10;   // the format page's bar
-
-// Page texts the command prints where the wizard would show the page.
-enum PageText : int {
-  kNoPlayerBody = 106,
-  kUpToDate = 119,
-  kNewFirmware = 122,
-  kFailureTitle = 128,
-  kFormatWarningTitle = 131,
-  kNoRoomTitle = 250,
-  kNoRoomBody = 251,
-  kConnectionTitle = 253,
-};
 
 const char* KindName(int kind) {
   switch (kind) {
@@ -123,7 +110,7 @@ CCliSession::CCliSession(PlatformContext& platform, CTerminalUi& ui, std::ostrea
 }
 
 CCliSession::~CCliSession() {
-  DeleteExtractedFiles();
+  DeleteExtractedFiles(*platform_.fileSystem, platform_.CacheFolder(), ctx_.extractedFileList);
   ctx_.legacyDevice.reset();
   ctx_.mtpAccess.reset();
 }
@@ -148,7 +135,7 @@ int CCliSession::Recognise() {
   const RecognitionResult found = IdentifyPlayer(ports, ctx_);
   if (found == RecognitionResult::Closing || ui_.closeRequested) return kExitCancelled;
   if (found == RecognitionResult::NotFound) {
-    if (!ui_.quiet) ui_.MessageBox("No player is connected.\n" + LoadString(kNoPlayerBody), "", MB_OK);
+    if (!ui_.quiet) ui_.MessageBox("No player is connected.\n" + LoadString(IDS_CONNECT_BODY), "", MB_OK);
     return kExitNoPlayer;
   }
   if (IsK50InMtpMode(ctx_.deviceKey)) {
@@ -184,7 +171,7 @@ int CCliSession::CheckOffer() {
 int CCliSession::ClassifyCheck(int found) {
   if (ui_.closeRequested) return kExitCancelled;
   if (ctx_.networkAvailable == 0) {
-    if (!ui_.quiet) ui_.MessageBox(LoadString(kConnectionTitle), "", MB_OK);
+    if (!ui_.quiet) ui_.MessageBox(LoadString(IDS_CONNECTION_TITLE), "", MB_OK);
     return kExitServer;
   }
   if (ctx_.devicePresent == 1 && ctx_.catalogueMatched == 1 && found == 1) return kExitDone;
@@ -204,13 +191,13 @@ int CCliSession::Download() {
   }
   if (outcome.warning) ui_.ShowWarning(outcome.warning, "");
   const int status = ExitForPackageOutcome(outcome);
-  if (status == kExitNoRoom) ui_.MessageBox(LoadString(kNoRoomTitle) + "\n" + LoadString(kNoRoomBody), "", MB_OK);
-  if (status == kExitServer) ui_.MessageBox(LoadString(kConnectionTitle), "", MB_OK);
+  if (status == kExitNoRoom) ui_.MessageBox(LoadString(IDS_NO_ROOM_TITLE) + "\n" + LoadString(IDS_NO_ROOM_BODY), "", MB_OK);
+  if (status == kExitServer) ui_.MessageBox(LoadString(IDS_CONNECTION_TITLE), "", MB_OK);
   return status;
 }
 
 int CCliSession::Format(bool assumeYes) {
-  if (!assumeYes) out_ << LoadString(kFormatWarningTitle) << "\n" << std::flush;
+  if (!assumeYes) out_ << LoadString(IDS_FORMAT_WARNING_TITLE) << "\n" << std::flush;
   if (!ui_.Confirm("Format " + ctx_.modelName + " now? All data on it will be lost.")) return kExitCancelled;
   if (CheckMediaManager(*platform_.windows, ui_)) return kExitCancelled;
   FormatServices services{platform_.formatter.get(), platform_.mediaDevices.get(), osKind_, NoNotices};
@@ -235,18 +222,10 @@ int CCliSession::Install() {
   printer.End();
   if (sink.warningId != 0) ui_.ShowWarning(sink.warningId, "");
   if (sink.success != 1) {
-    ui_.MessageBox(LoadString(kFailureTitle), "", MB_OK);
+    ui_.MessageBox(LoadString(IDS_FAILURE_TITLE), "", MB_OK);
     return kExitInstall;
   }
   return kExitDone;
-}
-
-void CCliSession::DeleteExtractedFiles() {
-  for (const std::string& name : ctx_.extractedFileList) {
-    std::error_code ec;
-    std::filesystem::remove(platform_.fileSystem->HostPath(platform_.CacheFolder() + "\\" + name), ec);
-  }
-  ctx_.extractedFileList.clear();
 }
 
 // ---- the commands
@@ -339,7 +318,7 @@ int CCliSession::Check(bool json) {
   }
   PrintPlayer(out_, doc["player"]);
   out_ << "Offered:  " << ctx_.newVersion << " (" << VerdictName(ctx_.versionVerdict) << ": "
-       << LoadString(ctx_.versionVerdict == kVersionNewer ? kNewFirmware : kUpToDate) << ")\n"
+       << LoadString(ctx_.versionVerdict == kVersionNewer ? IDS_NEW_FIRMWARE_TITLE : IDS_UP_TO_DATE_TITLE) << ")\n"
        << "Package:  " << ctx_.firmwareUrl << "\n"
        << "Update:   " << (FirstChoiceOffered(ctx_) ? (ctx_.versionVerdict == kVersionNewer ? "offered" : "reinstall offered")
                                                     : "not offered") << "\n"
@@ -375,7 +354,7 @@ int CCliSession::Update(const CliOptions& options) {
     ctx_.recoveryChosen = 1;
   } else {
     if (ctx_.versionVerdict != kVersionNewer && !options.reinstall) {
-      out_ << LoadString(kUpToDate) << "\n";
+      out_ << LoadString(IDS_UP_TO_DATE_TITLE) << "\n";
       return kExitDone;
     }
     if (!FirstChoiceOffered(ctx_)) {

@@ -32,7 +32,6 @@ class CCliSession {
   int Download();
   int Format(bool assumeYes);
   int Install();
-  void DeleteExtractedFiles();
 
   PlatformContext& platform_;
   CTerminalUi& ui_;

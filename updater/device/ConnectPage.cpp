@@ -12,6 +12,7 @@
 #include "shell/Messages.h"
 #include "shell/OsKind.h"
 #include "shell/ShellPages.h"
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardEvent.h"
@@ -63,10 +64,10 @@ void CConnectPage::InitDialog() {
 }
 
 void CConnectPage::PreparePage() {
-  title.Set(LoadString(105), kWhite, 1);
-  body.Set(LoadString(106), kWhite, 4);
-  note.Set(LoadString(134), kYellow, 11);
-  link.Set(LoadString(107), kYellow, 16);
+  title.Set(LoadString(IDS_CONNECT_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_CONNECT_BODY), kWhite, 4);
+  note.Set(LoadString(IDS_CONNECT_K50_NOTE), kYellow, 11);
+  link.Set(LoadString(IDS_CONNECT_K50_LINK), kYellow, 16);
   if (QPushButton* next = Button(IDC_NEXT)) next->setEnabled(false);   // the page is left by itself
 }
 

@@ -61,18 +61,8 @@ std::string CCompletionPage::InstalledVersionText() const {
   if (ctx.operationKind == kFirmwareUpdate) return ctx.newVersion;
   if (ctx.operationKind == kCrossUpdate)
     return ctx.crossVersion + " " + LoadString(ctx.deviceKind == kMassStoragePlayer ? IDS_MODE_MTP : IDS_MODE_MSC);
-  struct Target {
-    const std::string* version;
-    int name;
-  };
-  Target target{nullptr, 0};
-  switch (ctx.targetMode) {
-    case kTargetMsc: target = {&ctx.mscVersion, IDS_TARGET_MSC}; break;
-    case kTargetMtp: target = {&ctx.mtpVersion, IDS_TARGET_MTP}; break;
-    case kTargetPfd: target = {&ctx.pfdVersion, IDS_TARGET_PFD}; break;
-    case kTargetUnchanged: break;
-  }
-  return target.version ? *target.version + " " + LoadString(target.name) : std::string();
+  const ModeTarget target = ModeTargetOf(ctx);
+  return target.name.empty() ? std::string() : target.version + " " + target.name;
 }
 
 void CCompletionPage::PreparePage() {

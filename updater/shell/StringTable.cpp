@@ -1,3 +1,4 @@
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
 
 #include <cstdlib>
@@ -59,7 +60,7 @@ std::string CStringTable::Load(int id) const {
   return it == texts_.end() ? std::string() : it->second;
 }
 
-std::string CStringTable::LanguageCode() const { return Load(247); }
+std::string CStringTable::LanguageCode() const { return Load(IDS_LANGUAGE_CODE); }
 
 std::string LanguageFileForLocale(const std::string& locale) {
   for (const auto& m : kLocales)

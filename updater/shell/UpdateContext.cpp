@@ -2,14 +2,16 @@
 
 #include "platform/HostFolders.h"
 #include "shell/Settings.h"
+#include "shell/StringIds.h"
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
 
 ContextDefaults DefaultContextSettings() {
   const std::string web = WebServerSetting();
   return {
-      "mailto:" + Setting("CORVAN_SUPPORT_MAIL", LoadString(269)),
+      "mailto:" + Setting("CORVAN_SUPPORT_MAIL", LoadString(IDS_SUPPORT_MAIL)),
       Setting("CORVAN_SUPPORT_PAGE", web + "/html/support/su_index.asp"),
-      Setting("CORVAN_MTP_INFO_PAGE", LoadString(264)),
+      Setting("CORVAN_MTP_INFO_PAGE", LoadString(IDS_MTP_INFO_PAGE)),
   };
 }
 
@@ -89,4 +91,14 @@ void UpdateContext::OnPlayerRemoved() {
   ResetCatalogueState();
   ResetFirmwareChoice();
   localPackagePath.clear();
+}
+
+ModeTarget ModeTargetOf(const UpdateContext& ctx) {
+  switch (ctx.targetMode) {
+    case kTargetMsc: return {LoadString(IDS_TARGET_MSC), ctx.mscVersion};
+    case kTargetMtp: return {LoadString(IDS_TARGET_MTP), ctx.mtpVersion};
+    case kTargetPfd: return {LoadString(IDS_TARGET_PFD), ctx.pfdVersion};
+    case kTargetUnchanged: break;
+  }
+  return {};
 }

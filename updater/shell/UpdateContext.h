@@ -114,3 +114,11 @@ struct UpdateContext {
   void ClearIdentityTexts();
   ContextDefaults defaults_;
 };
+
+// A mode change's target: its name (string 290-292) and the firmware version
+// the catalogue gives for it; both empty while no target is chosen.
+struct ModeTarget {
+  std::string name;
+  std::string version;
+};
+ModeTarget ModeTargetOf(const UpdateContext& ctx);

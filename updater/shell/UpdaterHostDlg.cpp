@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimerEvent>
-#include <filesystem>
 
 #include "shell/Messages.h"
 #include "shell/Pictures.h"
@@ -13,6 +12,7 @@
 #include "shell/StringIds.h"
 #include "shell/WizardEvent.h"
 #include "shell/WizardPage.h"
+#include "update/PackageWorker.h"
 
 namespace {
 constexpr unsigned WM_CLOSE_REQUEST = 0x0010;
@@ -42,7 +42,7 @@ CUpdaterHostDlg::~CUpdaterHostDlg() {
   ownedPages_.clear();   // each page joins its worker
   ctx_.legacyDevice.reset();
   ctx_.mtpAccess.reset();
-  DeleteExtractedFiles();
+  DeleteExtractedFiles(*platform_.fileSystem, platform_.CacheFolder(), ctx_.extractedFileList);
   ctx_.installFileList.clear();
 }
 
@@ -172,13 +172,3 @@ void CUpdaterHostDlg::timerEvent(QTimerEvent* e) {
   }
 }
 
-void CUpdaterHostDlg::DeleteExtractedFiles() {
-  if (ctx_.extractedFileList.empty()) return;
-  const std::filesystem::path cache = platform_.CacheFolder();
-  for (std::string name : ctx_.extractedFileList) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::error_code ec;
-    std::filesystem::remove(cache / name, ec);
-  }
-  ctx_.extractedFileList.clear();
-}

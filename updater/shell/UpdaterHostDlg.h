@@ -65,7 +65,6 @@ class CUpdaterHostDlg : public QWidget {
  private:
   void CreatePages();
   void ShowFirstPage();
-  void DeleteExtractedFiles();
 
   UpdateContext ctx_;
   QImage backBuffer_;

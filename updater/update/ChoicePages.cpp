@@ -118,9 +118,9 @@ CNewFirmwarePage::CNewFirmwarePage(CUpdaterHostDlg& host) : CChoicePage(IDD_NEW_
 
 void CNewFirmwarePage::PreparePage() {
   const ChoiceRows rows = NewFirmwareRows(LoadString(IDS_LANGUAGE_CODE));
-  title.Set(LoadString(122), kWhite, 1);
-  body.Set(LoadString(123), kWhite, rows.body);
-  note.Set(LoadString(124), kRed, rows.note);
+  title.Set(LoadString(IDS_NEW_FIRMWARE_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_NEW_FIRMWARE_BODY), kWhite, rows.body);
+  note.Set(LoadString(IDS_DATA_DELETED_NOTE), kRed, rows.note);
   link.shown = 0;
   ShowDeviceSummary(*this, Ctx());
   PrepareButtons();
@@ -130,9 +130,9 @@ CUpToDatePage::CUpToDatePage(CUpdaterHostDlg& host) : CChoicePage(IDD_UP_TO_DATE
 
 void CUpToDatePage::PreparePage() {
   const ChoiceRows rows = UpToDateRows(LoadString(IDS_LANGUAGE_CODE));
-  title.Set(LoadString(119), kWhite, 1);
-  body.Set(LoadString(120), kWhite, rows.body);
-  note.Set(LoadString(121), kRed, rows.note);
+  title.Set(LoadString(IDS_UP_TO_DATE_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_UP_TO_DATE_BODY), kWhite, rows.body);
+  note.Set(LoadString(IDS_UP_TO_DATE_NOTE), kRed, rows.note);
   link.shown = 0;
   ShowDeviceSummary(*this, Ctx(), false);
   PrepareButtons();

@@ -7,6 +7,7 @@
 
 #include "shell/Messages.h"
 #include "shell/PercentBar.h"
+#include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardEvent.h"
@@ -17,33 +18,12 @@ namespace {
 
 constexpr int kSuccessPauseMs = 1000;
 
-enum SummaryString : int {
-  kYourDevice = 141,
-  kCurrentFirmware = 142,
-  kNewFirmware = 143,
-  kCrossMsc = 266,
-  kCrossMtp = 267,
-  kModeMsc = 290,
-  kModeMtp = 291,
-  kModePfd = 292,
-};
-
 std::string ModeName(int deviceKind) {
   switch (deviceKind) {
-    case 2: return LoadString(kModeMsc);
-    case 1: return LoadString(kModeMtp);
-    case 4: return LoadString(kModePfd);
+    case kMassStoragePlayer: return LoadString(IDS_TARGET_MSC);
+    case kMtpPlayer: return LoadString(IDS_TARGET_MTP);
+    case kPfdPlayer: return LoadString(IDS_TARGET_PFD);
     default: return "";
-  }
-}
-
-// Mode change: the target's name and version, both empty for an unknown target.
-std::pair<std::string, std::string> TargetOf(const UpdateContext& ctx) {
-  switch (ctx.targetMode) {
-    case 1: return {LoadString(kModeMsc), ctx.mscVersion};
-    case 2: return {LoadString(kModeMtp), ctx.mtpVersion};
-    case 3: return {LoadString(kModePfd), ctx.pfdVersion};
-    default: return {};
   }
 }
 
@@ -65,20 +45,20 @@ std::string DisplayVersion(const std::string& version) {
 
 DeviceSummary SummaryTexts(const UpdateContext& ctx) {
   DeviceSummary s;
-  s.device = LoadString(kYourDevice) + ctx.modelName;
-  const std::string current = LoadString(kCurrentFirmware) + "v" + ctx.currentVersion;
-  const std::string next = LoadString(kNewFirmware) + "v";
+  s.device = LoadString(IDS_LABEL_DEVICE) + ctx.modelName;
+  const std::string current = LoadString(IDS_LABEL_CURRENT) + "v" + ctx.currentVersion;
+  const std::string next = LoadString(IDS_LABEL_NEW) + "v";
   if (ctx.operationKind == kFirmwareUpdate) {
     s.current = current;
     s.next = next + DisplayVersion(ctx.newVersion);
   } else if (ctx.operationKind == kCrossUpdate) {
     const bool fromMsc = ctx.deviceKind == kMassStoragePlayer;
-    s.current = current + " " + LoadString(fromMsc ? kCrossMsc : kCrossMtp);
-    s.next = next + DisplayVersion(ctx.crossVersion) + " " + LoadString(fromMsc ? kCrossMtp : kCrossMsc);
+    s.current = current + " " + LoadString(fromMsc ? IDS_MODE_MSC : IDS_MODE_MTP);
+    s.next = next + DisplayVersion(ctx.crossVersion) + " " + LoadString(fromMsc ? IDS_MODE_MTP : IDS_MODE_MSC);
   } else if (ctx.operationKind == kModeChange) {
-    const auto [name, version] = TargetOf(ctx);
+    const ModeTarget target = ModeTargetOf(ctx);
     s.current = current + " " + ModeName(ctx.deviceKind);
-    if (!name.empty()) s.next = next + version + " " + name;
+    if (!target.name.empty()) s.next = next + target.version + " " + target.name;
   }
   return s;
 }
@@ -129,7 +109,7 @@ void ShowDeviceSummary(CWizardPage& page, const UpdateContext& ctx, bool withNew
 }
 
 void CDownloadPage::PreparePage() {
-  SetStandardTexts(112, 113);
+  SetStandardTexts(IDS_DOWNLOAD_TITLE, IDS_DOWNLOAD_BODY);
   ShowDeviceSummary(*this, Ctx());
   if (QPushButton* back = Button(IDC_BACK)) back->setEnabled(false);
   if (CPercentBar* bar = Bar()) {   // a second run starts from an empty bar

@@ -32,7 +32,7 @@ CFormatWarningPage::CFormatWarningPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_
 }
 
 void CFormatWarningPage::PreparePage() {
-  SetStandardTexts(131, 132);
+  SetStandardTexts(IDS_FORMAT_WARNING_TITLE, IDS_FORMAT_WARNING_BODY);
   body.row = 9;
   ShowDeviceSummary(*this, Ctx());
 }
@@ -48,8 +48,8 @@ CFormatPage::CFormatPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FORMAT, host) 
 CFormatPage::~CFormatPage() { worker_.Stop(); }
 
 void CFormatPage::PreparePage() {
-  SetStandardTexts(114, 115);
-  note.Set(LoadString(171), kYellow, 10);
+  SetStandardTexts(IDS_FORMAT_TITLE, IDS_FORMAT_BODY);
+  note.Set(LoadString(IDS_FORMAT_NOTE), kYellow, 10);
   ShowDeviceSummary(*this, Ctx());
   if (CheckMediaManager(*host_.Platform().windows, host_.Ui())) host_.CloseRequest();
 }

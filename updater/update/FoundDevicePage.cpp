@@ -37,8 +37,8 @@ struct Offer {
   int linkId;
   int captionId;
 };
-constexpr Offer kCrossOffer{241, 263, IDS_BTN_MODE_CHANGE};
-constexpr Offer kModeOffer{296, 288, 295};
+constexpr Offer kCrossOffer{IDS_CROSS_NOTE, IDS_CROSS_LINK, IDS_BTN_MODE_CHANGE};
+constexpr Offer kModeOffer{IDS_MODE_CHANGE_NOTE, IDS_MODE_SELECT_LINK, IDS_BTN_CHANGE_FIRMWARE};
 
 }  // namespace
 
@@ -51,8 +51,8 @@ FoundDeviceRows FoundDevicePageRows(const std::string& languageCode, int operati
 void CFoundDevicePage::PreparePage() {
   const UpdateContext& ctx = Ctx();
   const FoundDeviceRows rows = FoundDevicePageRows(LoadString(IDS_LANGUAGE_CODE), ctx.operationKind);
-  title.Set(LoadString(108), kWhite, 1);
-  body.Set(LoadString(109), kWhite, rows.body);
+  title.Set(LoadString(IDS_FOUND_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_FOUND_BODY), kWhite, rows.body);
   note.shown = link.shown = 0;
   SetFieldText(IDC_FIELD_DEVICE, LoadString(IDS_LABEL_DEVICE) + ctx.modelName);
   QPushButton* button = Button(IDC_MODE_CHANGE);

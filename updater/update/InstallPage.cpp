@@ -44,9 +44,9 @@ CInstallPage::CInstallPage(CUpdaterHostDlg& host, CBulkPlayer* bulk, const int* 
 CInstallPage::~CInstallPage() = default;
 
 void CInstallPage::PreparePage() {
-  title.Set(LoadString(116), kWhite, 1);
-  body.Set(LoadString(117), kWhite, 7);
-  note.Set(LoadString(118), kYellow, NoteRow(LoadString(IDS_LANGUAGE_CODE)));
+  title.Set(LoadString(IDS_INSTALL_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_INSTALL_BODY), kWhite, 7);
+  note.Set(LoadString(IDS_INSTALL_NOTE), kYellow, NoteRow(LoadString(IDS_LANGUAGE_CODE)));
   link.shown = 0;
   ShowDeviceSummary(*this, Ctx());
 }

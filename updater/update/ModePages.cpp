@@ -9,7 +9,6 @@
 #include "shell/UpdaterHostDlg.h"
 
 namespace {
-constexpr int kRiskStatement = 261;
 constexpr int kStatementRow = 16;
 }  // namespace
 
@@ -22,9 +21,9 @@ CModeWarningPage::CModeWarningPage(CUpdaterHostDlg& host, int dialogId) : CUpdat
 }
 
 void CModeWarningPage::PreparePage() {
-  SetStandardTexts(256, Ctx().deviceKind == kMassStoragePlayer ? 257 : 265);
+  SetStandardTexts(IDS_MODE_WARNING_TITLE, Ctx().deviceKind == kMassStoragePlayer ? IDS_TO_MTP_BODY : IDS_TO_MSC_BODY);
   body.row = 3;
-  checks[0].Set(LoadString(kRiskStatement), kWhite, kStatementRow);
+  checks[0].Set(LoadString(IDS_RISK_STATEMENT), kWhite, kStatementRow);
   Button(IDC_NEXT)->setEnabled(false);
 }
 
@@ -38,7 +37,7 @@ CPfdWarningPage::CPfdWarningPage(CUpdaterHostDlg& host) : CModeWarningPage(host,
 
 void CPfdWarningPage::PreparePage() {
   CModeWarningPage::PreparePage();
-  SetStandardTexts(293, 294);
+  SetStandardTexts(IDS_PFD_WARNING_TITLE, IDS_PFD_WARNING_BODY);
   body.row = 4;
 }
 
@@ -50,7 +49,7 @@ CModeConfirmPage::CModeConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MODE
   OnCommand(IDC_CANCEL, [this] { CancelAtOnce(); });
 }
 
-void CModeConfirmPage::PreparePage() { SetStandardTexts(258, 259, 124); }
+void CModeConfirmPage::PreparePage() { SetStandardTexts(IDS_MODE_CONFIRM_TITLE, IDS_MODE_CONFIRM_BODY, IDS_DATA_DELETED_NOTE); }
 
 // ---- Mode selection (143)
 
@@ -68,7 +67,7 @@ CModeSelectPage::CModeSelectPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MODE_S
 }
 
 void CModeSelectPage::PreparePage() {
-  SetStandardTexts(287, 0, 0, 288);
+  SetStandardTexts(IDS_MODE_SELECT_BODY, 0, 0, IDS_MODE_SELECT_LINK);
   const int names[] = {IDS_TARGET_MSC, IDS_TARGET_MTP, IDS_TARGET_PFD};
   for (int i = 0; i < 3; ++i) checks[i].Set(LoadString(names[i]), kWhite, 8 + 2 * i);
   Button(IDC_NEXT)->setEnabled(false);

@@ -11,12 +11,6 @@
 #include "update/DownloadPage.h"
 #include "update/InstallWorker.h"
 
-namespace {
-
-constexpr int IDS_SUPPORT_MAIL = 269;
-
-}  // namespace
-
 int FailureLinkRow(const std::string& languageCode) {
   const std::string code = Lower(languageCode);
   if (code == "jpn") return 12;
@@ -34,8 +28,8 @@ CFailurePage::CFailurePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FAILURE, hos
 }
 
 void CFailurePage::PreparePage() {
-  title.Set(LoadString(128), kWhite, 1);
-  body.Set(LoadString(129), kWhite, 8);
+  title.Set(LoadString(IDS_FAILURE_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_FAILURE_BODY), kWhite, 8);
   note.shown = 0;
   link.Set(LoadString(IDS_SUPPORT_MAIL), kYellow, FailureLinkRow(LoadString(IDS_LANGUAGE_CODE)));
   ShowDeviceSummary(*this, Ctx());
@@ -50,8 +44,8 @@ CNoSpacePage::CNoSpacePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_NO_SPACE, ho
 }
 
 void CNoSpacePage::PreparePage() {
-  title.Set(LoadString(250), kWhite, 1);
-  body.Set(LoadString(251), kWhite, 10);
+  title.Set(LoadString(IDS_NO_ROOM_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_NO_ROOM_BODY), kWhite, 10);
   note.shown = link.shown = 0;
   ShowDeviceSummary(*this, Ctx());
 }
@@ -64,7 +58,7 @@ CConnectionRequiredPage::CConnectionRequiredPage(CUpdaterHostDlg& host) : CUpdat
 }
 
 void CConnectionRequiredPage::PreparePage() {
-  title.Set(LoadString(253), kWhite, 1);
-  body.Set(LoadString(254), kWhite, 8);
+  title.Set(LoadString(IDS_CONNECTION_TITLE), kWhite, 1);
+  body.Set(LoadString(IDS_CONNECTION_BODY), kWhite, 8);
   note.shown = link.shown = 0;
 }

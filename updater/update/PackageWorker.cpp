@@ -238,3 +238,11 @@ PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, I
   ApplyPackageJob(ctx, job);
   return outcome;
 }
+
+void DeleteExtractedFiles(IFileSystem& files, const std::string& cacheFolder, std::vector<std::string>& extracted) {
+  for (const std::string& name : extracted) {
+    std::error_code ec;
+    std::filesystem::remove(files.HostPath(cacheFolder + "\\" + name), ec);
+  }
+  extracted.clear();
+}

@@ -76,5 +76,8 @@ PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackag
 // The same on the calling thread, straight on the record.
 PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress);
 
+// Removes a package's extracted files from the cache folder and forgets them.
+void DeleteExtractedFiles(IFileSystem& files, const std::string& cacheFolder, std::vector<std::string>& extracted);
+
 // "%2d %%" of position / length, truncated.
 std::string PercentText(std::uint64_t position, std::uint64_t length);

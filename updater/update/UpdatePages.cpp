@@ -79,7 +79,7 @@ CManualUpdatePage::CManualUpdatePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MA
   });
 }
 
-void CManualUpdatePage::PreparePage() { SetStandardTexts(156, 157); }
+void CManualUpdatePage::PreparePage() { SetStandardTexts(IDS_MANUAL_TITLE, IDS_MANUAL_BODY); }
 
 CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MANUAL_CONFIRM, host) {
   OnCommand(IDC_NEXT, [this] {
@@ -90,6 +90,6 @@ CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_
   OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
 }
 
-void CManualConfirmPage::PreparePage() { SetStandardTexts(158, 0, 159); }
+void CManualConfirmPage::PreparePage() { SetStandardTexts(IDS_MANUAL_CONFIRM_TITLE, 0, IDS_MANUAL_CONFIRM_BODY); }
 
 // Not enough space (137) and connection required (138): OutcomePages.cpp

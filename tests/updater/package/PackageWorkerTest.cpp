@@ -132,6 +132,12 @@ TEST_F(PackageWorkerTest, OnlinePackageIsExtractedFlatAndListedInOrder) {
   EXPECT_EQ(progress.texts.back(), "100 %");
   // The download itself stays under the address's last name.
   EXPECT_TRUE(fs::exists(cache + "/OnlinePackageIsExtractedFlatAndListedInOrder.zip"));
+  // When the updater ends, the extracted files go; the download stays.
+  DeleteExtractedFiles(*files, cache, ctx.extractedFileList);
+  EXPECT_TRUE(ctx.extractedFileList.empty());
+  EXPECT_FALSE(fs::exists(cache + "/A20BOOT.mi4"));
+  EXPECT_FALSE(fs::exists(cache + "/README.TXT"));
+  EXPECT_TRUE(fs::exists(cache + "/OnlinePackageIsExtractedFlatAndListedInOrder.zip"));
 }
 
 TEST_F(PackageWorkerTest, PackageFaultsEndWithTheirMessage) {
