@@ -1,15 +1,12 @@
 #include "device/BulkPlayer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <future>
 #include <system_error>
 #include <thread>
 
 namespace {
-
-constexpr auto kPumpInterval = std::chrono::milliseconds(5);
 
 // The pipes as the protocol's transport; a missing handle makes its half of an exchange fail.
 class CPipeTransport : public IBulkTransport {
@@ -30,44 +27,6 @@ class CPipeTransport : public IBulkTransport {
  private:
   IDeviceHandle* answerPipe_;
   IDeviceHandle* packetPipe_;
-};
-
-// The upload thread. Joined on every way out of the waiting caller: one that
-// leaves early (its pump threw) asks the upload to stop first.
-class CUploadThread {
- public:
-  explicit CUploadThread(std::atomic<bool>& stop) : stop_(stop) {}
-  ~CUploadThread() {
-    if (!thread_.joinable()) return;
-    stop_ = true;
-    thread_.join();
-  }
-  CUploadThread(const CUploadThread&) = delete;
-  CUploadThread& operator=(const CUploadThread&) = delete;
-
-  // The completion is in place before the thread runs.
-  bool Start(std::function<void()> body) {
-    std::packaged_task<void()> task(std::move(body));
-    done_ = task.get_future();
-    try {
-      thread_ = std::thread(std::move(task));
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
-  }
-
-  void Wait(const CBulkPlayer::Pump& pump) {
-    while (done_.wait_for(kPumpInterval) != std::future_status::ready)
-      if (pump) pump();
-    thread_.join();
-    done_.get();   // what the progress callback threw belongs to the caller
-  }
-
- private:
-  std::atomic<bool>& stop_;
-  std::future<void> done_;
-  std::thread thread_;
 };
 
 // Frees the upload slot however UploadToBulkPlayer leaves.
@@ -154,7 +113,7 @@ int CBulkPlayer::GetBulkPlayerVariant() {
 
 bool CBulkPlayer::BeginUpload() {
   std::lock_guard lock(lock_);
-  if (uploading_) return false;   // the pump may bring a second request during an upload
+  if (uploading_) return false;
   uploading_ = true;
   return true;
 }
@@ -171,21 +130,25 @@ void CBulkPlayer::RunUpload() {
   const auto progress = [this](std::uint32_t fileSize, std::uint32_t sent) {
     if (progress_) progress_(fileSize, sent, progressContext_);
   };
-  result_ = SendBulkFile(pipes, uploadPath_, BulkMarkersFromSettings(), progress, stop_);
+  const std::atomic<bool> never{false};   // an upload runs to its end: a half-written image is worse
+  result_ = SendBulkFile(pipes, uploadPath_, BulkMarkersFromSettings(), progress, never);
 }
 
-int CBulkPlayer::UploadToBulkPlayer(const std::string& path, ProgressCallback progress, void* context,
-                                    const Pump& pump) {
+int CBulkPlayer::UploadToBulkPlayer(const std::string& path, ProgressCallback progress, void* context) {
   if (path.empty() || !BeginUpload()) return 0;
   const CScopeExit endUpload([this] { EndUpload(); });
   uploadPath_ = path;
   progress_ = std::move(progress);
   progressContext_ = context;
   result_ = 0;
-  stop_ = false;
 
-  CUploadThread thread(stop_);
-  if (!thread.Start([this] { RunUpload(); })) return 0;
-  thread.Wait(pump);
+  std::packaged_task<void()> task([this] { RunUpload(); });
+  std::future<void> done = task.get_future();
+  try {
+    std::thread(std::move(task)).join();
+  } catch (const std::system_error&) {
+    return 0;
+  }
+  done.get();   // what the progress callback threw belongs to the caller
   return result_;
 }

@@ -21,8 +21,6 @@ class CBulkPlayer {
  public:
   // (file size, bytes sent so far, caller's value), on the upload thread; the result is not used.
   using ProgressCallback = std::function<int(std::uint32_t fileSize, std::uint32_t sent, void* context)>;
-  // Called every 5 ms while UploadToBulkPlayer waits, so the caller's events keep flowing.
-  using Pump = std::function<void()>;
 
   explicit CBulkPlayer(IDeviceIo& io);
   CBulkPlayer(const CBulkPlayer&) = delete;
@@ -38,8 +36,7 @@ class CBulkPlayer {
   int GetBulkPlayerVariant();                                  // 0..255
   // Uploads on a thread of its own and waits for it; 1 when the upload reached
   // its end packet. 0 at once for an empty path or while another upload runs.
-  int UploadToBulkPlayer(const std::string& path, ProgressCallback progress, void* context,
-                         const Pump& pump = {});
+  int UploadToBulkPlayer(const std::string& path, ProgressCallback progress, void* context);
 
  private:
   std::string FindInterfacePath();
@@ -63,6 +60,5 @@ class CBulkPlayer {
   std::string uploadPath_;
   ProgressCallback progress_;
   void* progressContext_ = nullptr;
-  std::atomic<bool> stop_{false};
   int result_ = 0;
 };

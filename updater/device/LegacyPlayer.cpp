@@ -32,10 +32,7 @@ int OpenLegacyDevice() {
 
 CLegacyPlayer::CLegacyPlayer(VariantQuery bulkVariant) : bulkVariant_(std::move(bulkVariant)) {}
 
-CLegacyPlayer::~CLegacyPlayer() {
-  for (auto& writer : writers_)
-    if (writer.joinable()) writer.join();
-}
+CLegacyPlayer::~CLegacyPlayer() = default;
 
 int CLegacyPlayer::GetNameDescriptor(std::uint8_t* buffer, std::uint32_t& length) {
   length = 256;
@@ -78,7 +75,8 @@ void CLegacyPlayer::BeginUpdateJob(const std::string& containerPath) {
     try {
       std::promise<void> done;
       std::shared_future<void> next = done.get_future().share();
-      writers_.emplace_back(RunWriter, job, lastWriter_, std::move(done));
+      writers_.Start([job, previous = lastWriter_, done = std::make_shared<std::promise<void>>(std::move(done))](
+                         CWorkerThread&) { RunWriter(job, previous, std::move(*done)); });
       lastWriter_ = std::move(next);
       return;
     } catch (const std::system_error&) {

@@ -7,10 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "device/LegacyUpdateWriter.h"
+#include "shell/WorkerThread.h"
 
 // Writes "start opendevice\n" to the trace file, then opens the device (Ovx_OpenDevice).
 int OpenLegacyDevice();
@@ -45,6 +44,6 @@ class CLegacyPlayer {
   VariantQuery bulkVariant_;
   mutable std::mutex mutex_;
   std::shared_ptr<LegacyUpdateJob> job_;
-  std::vector<std::thread> writers_;
   std::shared_future<void> lastWriter_;   // ends when the last job begun has ended
+  CWorkerGroup writers_;                  // a job always runs to its end: never asked to stop, only joined
 };

@@ -1,9 +1,7 @@
 #include "device/OvxLibrary.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -14,10 +12,8 @@
 
 namespace {
 
-constexpr auto kWatcherWait = std::chrono::milliseconds(5000);
-
-// The removal watch of one numbered-device connection. The watcher owns a
-// reference, so it stays valid should the watcher outlive its connection.
+// The removal watch of one numbered-device connection, shared by the
+// connection and its watcher.
 struct RemovalWatch {
   std::shared_ptr<CDeviceEvent> event;
   std::atomic<bool> stop{false};
@@ -34,10 +30,9 @@ struct Connection {
   std::uint64_t generation = 0;
   std::shared_ptr<RemovalWatch> watch;
   std::thread watcher;
-  std::future<void> watcherEnded;
 };
 
-// Never destroyed: a watcher that had to be let go may still reach it at exit.
+// Never destroyed: a watch still running at exit is not joined.
 Connection& State() {
   static Connection* connection = new Connection;
   return *connection;
@@ -59,7 +54,7 @@ void CloseWatchedHandles(Connection& c, std::uint64_t generation) {
   c.secondary.reset();
 }
 
-void WatchRemoval(std::shared_ptr<RemovalWatch> watch, std::promise<void> ended) {
+void WatchRemoval(std::shared_ptr<RemovalWatch> watch) {
   Connection& c = State();
   for (;;) {
     if (watch->stop.exchange(false)) break;
@@ -68,7 +63,6 @@ void WatchRemoval(std::shared_ptr<RemovalWatch> watch, std::promise<void> ended)
     const std::string line = " count " + std::to_string(removalCount -= 2) + "\r\n";
     OvxTrace(line.c_str());
   }
-  ended.set_value();
 }
 
 bool SendEventValue(IDeviceHandle& handle, std::uint32_t code, std::uint32_t value) {
@@ -80,8 +74,8 @@ bool SendEventValue(IDeviceHandle& handle, std::uint32_t code, std::uint32_t val
 
 // Ends the watch of an earlier numbered-device connection. The driver is told
 // to forget the event on the still open primary handle, before the watcher
-// closes it. A watcher cannot be killed safely: one that does not end in
-// time is let go, holding only its own references.
+// closes it. The watcher wakes on the event and sees the stop at once, so
+// the join is short.
 void EndRemovalWatch(Connection& c) {
   std::shared_ptr<RemovalWatch> watch;
   std::shared_ptr<IDeviceHandle> primary;
@@ -96,13 +90,7 @@ void EndRemovalWatch(Connection& c) {
   watch->stop = true;
   watch->event->Set();
   watch.reset();
-  if (c.watcher.joinable()) {
-    if (c.watcherEnded.valid() && c.watcherEnded.wait_for(kWatcherWait) == std::future_status::ready)
-      c.watcher.join();
-    else
-      c.watcher.detach();
-  }
-  c.watcherEnded = {};
+  if (c.watcher.joinable()) c.watcher.join();
 }
 
 // Opens a path twice: primary and secondary. True when the primary opened.
@@ -146,12 +134,10 @@ void StartRemovalWatch(Connection& c) {
     primary = c.primary;
   }
   if (primary) SendEventValue(*primary, kOvxRegisterRemovalCode, watch->event->Value());
-  std::promise<void> ended;
-  c.watcherEnded = ended.get_future();
   try {
-    c.watcher = std::thread(WatchRemoval, std::move(watch), std::move(ended));
+    c.watcher = std::thread(WatchRemoval, std::move(watch));
   } catch (const std::system_error&) {
-    c.watcherEnded = {};   // no thread to spare: the connection goes on unwatched
+    // no thread to spare: the connection goes on unwatched
   }
 }
 

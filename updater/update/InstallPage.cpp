@@ -1,7 +1,5 @@
 #include "update/InstallPage.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <chrono>
@@ -52,9 +50,18 @@ void CInstallPage::PreparePage() {
 }
 
 int CInstallPage::StartWork() {
-  if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) return InstallLegacyDirect();
   InstallServices services{*host_.Platform().fileSystem, host_.Platform().mediaDevices.get(), host_.OsKind(),
                            host_.Platform().CacheFolder(), PostsTo(this), host_.Platform().volumes.get()};
+  if (legacyDirectMode_ != nullptr && *legacyDirectMode_ == 1) {
+    if (bulk_ == nullptr) {
+      Finish(0, 0);
+      return 0;
+    }
+    workers_.Start([this, services, job = TakeInstallJob(Ctx())](CWorkerThread&) {
+      DirectUploadWorker(job, services, *bulk_, *this);
+    });
+    return 1;
+  }
   workers_.Start([this, services, job = TakeInstallJob(Ctx())](CWorkerThread&) { InstallWorker(job, services, *this); });
   return 1;
 }
@@ -159,8 +166,7 @@ void CInstallPage::OnStatusTick() {
         bar->setValue(bar->maximum());
         bar->SetText("100 %");
       }
-      Sleep(kInstallPacingMs);
-      host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0);
+      QTimer::singleShot(kInstallPacingMs, this, [this] { host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0); });
       break;
     case kLegacyPhaseFailed:
       job->phase = kLegacyPhaseIdle;
@@ -170,55 +176,4 @@ void CInstallPage::OnStatusTick() {
       again();
   }
   if (job->finished == 1) player->EndJob();
-}
-
-// ---- the bulk-pipe player, on this thread
-
-int CInstallPage::LegacyDirectProgress(std::uint32_t fileSize, std::uint32_t sent, void* page) {
-  auto* guard = static_cast<QPointer<CInstallPage>*>(page);
-  if (guard == nullptr || guard->isNull()) return 0;
-  CInstallPage* self = guard->data();
-  const int percent = DirectPercent(fileSize, sent);
-  if (percent < 0 || self->lastDirectPercent_.exchange(percent) == percent) return 0;
-  self->SetBar(percent, std::to_string(percent) + " %");
-  return 0;
-}
-
-int CInstallPage::InstallLegacyDirect() {
-  const InstallJob job = TakeInstallJob(Ctx());
-  IFileSystem& files = *host_.Platform().fileSystem;
-  const std::string cache = host_.Platform().CacheFolder();
-  const int n = static_cast<int>(job.files.size());
-  CPercentBar* bar = Bar();
-  const auto resetBar = [bar](int maximum) {
-    if (bar == nullptr) return;
-    bar->setRange(0, maximum);
-    bar->SetTextColor(Qt::black);
-    bar->setValue(0);
-    bar->SetText("0 %");
-    bar->repaint();
-  };
-  const auto fail = [this](int warningId) {
-    if (warningId != 0) host_.ShowWarning(warningId, "");
-    host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 0, 0);
-    return 0;
-  };
-  resetBar(n);
-  if (n == 0) return fail(IDS_ERROR_2005);
-  const std::string inf = files.HostPath(CacheFile(cache, job, kFirmwareInfName));
-  for (const std::string& entry : job.files) {
-    std::string destination;
-    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found) return fail(IDS_NO_UPDATE_INFO_FILES);
-    resetBar(100);
-    lastDirectPercent_ = -1;
-    QPointer<CInstallPage> guard(this);
-    const auto pump = [] { QCoreApplication::processEvents(); };
-    // A file the player did not take ends on the failure page.
-    if (bulk_ == nullptr ||
-        bulk_->UploadToBulkPlayer(files.HostPath(CacheFile(cache, job, entry)), LegacyDirectProgress, &guard,
-                                  pump) != 1)
-      return fail(0);
-  }
-  host_.Ui().PostToPage(IDD_INSTALL, UM_INSTALL_DONE, 1, 0);
-  return 1;
 }

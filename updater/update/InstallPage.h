@@ -1,6 +1,4 @@
 #pragma once
-#include <QPointer>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,11 +17,6 @@ class CInstallPage : public CUpdatePage, private IInstallSink {
   ~CInstallPage() override;
   void PreparePage() override;
   int StartWork() override;
-
-  // The bulk-pipe player served on this thread; 1 when every file reached the player.
-  int InstallLegacyDirect();
-  // The upload thread's progress: the bar follows the percentage.
-  static int LegacyDirectProgress(std::uint32_t fileSize, std::uint32_t sent, void* page);
 
  protected:
   void timerEvent(QTimerEvent* e) override;
@@ -46,6 +39,5 @@ class CInstallPage : public CUpdatePage, private IInstallSink {
   std::vector<std::string> legacySources_;
   std::size_t legacyNext_ = 0;
   int statusTimer_ = 0;
-  std::atomic<int> lastDirectPercent_{-1};
   CWorkerGroup workers_;   // last: joined before the rest of the page goes
 };

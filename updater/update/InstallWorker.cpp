@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/InfFile.h"
+#include "device/BulkPlayer.h"
 #include "device/WmdmClient.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
@@ -194,5 +195,29 @@ void InstallWorker(const InstallJob& job, const InstallServices& services, IInst
     return sink.StartLegacyUploads(std::move(legacySources));
   }
   for (const std::string& source : moved) services.files.DeleteFile(source);
+  sink.Finish(1, 0);
+}
+
+void DirectUploadWorker(const InstallJob& job, const InstallServices& services, CBulkPlayer& bulk, IInstallSink& sink) {
+  const int n = static_cast<int>(job.files.size());
+  sink.ResetBar(n);
+  if (n == 0) return sink.Finish(0, IDS_ERROR_2005);
+  const std::string inf = services.files.HostPath(CacheFile(services.cacheFolder, job, kFirmwareInfName));
+  for (const std::string& entry : job.files) {
+    std::string destination;
+    if (LookUpDestination(inf, job.section, entry, destination) != Destination::Found)
+      return sink.Finish(0, IDS_NO_UPDATE_INFO_FILES);
+    sink.ResetBar(100);
+    int shown = -1;
+    const auto progress = [&sink, &shown](std::uint32_t size, std::uint32_t sent, void*) {
+      const int percent = DirectPercent(size, sent);
+      if (percent >= 0 && percent != shown) sink.SetBar(shown = percent, std::to_string(percent) + " %");
+      return 0;
+    };
+    // A file the player did not take ends on the failure page.
+    if (bulk.UploadToBulkPlayer(services.files.HostPath(CacheFile(services.cacheFolder, job, entry)), progress,
+                                nullptr) != 1)
+      return sink.Finish(0, 0);
+  }
   sink.Finish(1, 0);
 }

@@ -9,6 +9,7 @@
 
 #include "device/WmdmNoticeSink.h"
 
+class CBulkPlayer;
 class IFileSystem;
 class IMediaDeviceManager;
 class IVolumes;
@@ -72,6 +73,10 @@ int MoveFileToPlayer(IFileSystem& files, const std::string& source, const std::s
 
 // Installs the job's files in list order for mass-storage, MTP and legacy-library players.
 void InstallWorker(const InstallJob& job, const InstallServices& services, IInstallSink& sink);
+
+// Bulk-pipe players: each listed file through the pipes to its end packet, in
+// list order, the bar following each file's percentage.
+void DirectUploadWorker(const InstallJob& job, const InstallServices& services, CBulkPlayer& bulk, IInstallSink& sink);
 
 // The direct (bulk-pipe) upload's percentage: truncated, limited to 0..100; -1 for a zero total.
 int DirectPercent(unsigned long long total, unsigned long long done);

@@ -163,31 +163,34 @@ TEST_F(BulkPlayerTest, LongPathsUploadTheWholeFile) {
 
 namespace {
 
-// Holds every answer back until the test opens the gate, so the caller's pump
-// runs while the upload is under way.
+// Holds every answer back until the test opens the gate, so other callers
+// reach the player while the upload is under way.
 class CGatedIo : public IDeviceIo {
  public:
   explicit CGatedIo(IDeviceIo& inner) : inner_(inner) {}
   std::atomic<bool> open{false};
+  std::atomic<bool> held{false};   // an answer is being held back
 
   std::vector<std::string> ListInterfaces(const std::string& classGuid) override {
     return inner_.ListInterfaces(classGuid);
   }
   std::unique_ptr<IDeviceHandle> Open(const std::string& path) override {
     auto handle = inner_.Open(path);
-    return handle ? std::make_unique<CGatedHandle>(std::move(handle), open) : nullptr;
+    return handle ? std::make_unique<CGatedHandle>(std::move(handle), open, held) : nullptr;
   }
 
  private:
   class CGatedHandle : public IDeviceHandle {
    public:
-    CGatedHandle(std::unique_ptr<IDeviceHandle> inner, std::atomic<bool>& open) : inner_(std::move(inner)), open_(open) {}
+    CGatedHandle(std::unique_ptr<IDeviceHandle> inner, std::atomic<bool>& open, std::atomic<bool>& held)
+        : inner_(std::move(inner)), open_(open), held_(held) {}
     bool Control(std::uint32_t code, const void* in, std::size_t inSize, void* out, std::size_t outSize,
                  std::size_t& returned) override {
       return inner_->Control(code, in, inSize, out, outSize, returned);
     }
     bool Read(void* buffer, std::size_t size, std::size_t& done) override {
-      // Bounded, so a pump that never runs fails the test instead of hanging it.
+      if (!open_) held_ = true;
+      // Bounded, so a gate that never opens fails the test instead of hanging it.
       for (int i = 0; i < 2000 && !open_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return inner_->Read(buffer, size, done);
     }
@@ -196,6 +199,7 @@ class CGatedIo : public IDeviceIo {
    private:
     std::unique_ptr<IDeviceHandle> inner_;
     std::atomic<bool>& open_;
+    std::atomic<bool>& held_;
   };
 
   IDeviceIo& inner_;
@@ -209,22 +213,21 @@ TEST_F(BulkPlayerTest, CallersStayOffThePipesWhileAnUploadRuns) {
   ASSERT_EQ(player.IsBulkPlayerPresent(), 1);
   const std::string path = File("fw", 120);
 
-  bool pumped = false;
-  const int result = player.UploadToBulkPlayer(path, nullptr, nullptr, [&] {
-    if (pumped) return;
-    pumped = true;
-    // Events dispatched by the waiting caller may reach the player: they must not disturb the upload.
-    char name[64];
-    EXPECT_EQ(player.IsBulkPlayerPresent(), 1);
-    EXPECT_EQ(player.OpenBulkPipes(), 0);
-    EXPECT_EQ(player.GetBulkPlayerName(name, sizeof name), 1);
-    EXPECT_STREQ(name, "");
-    EXPECT_EQ(player.GetBulkPlayerVariant(), 0);
-    EXPECT_EQ(player.UploadToBulkPlayer(path, nullptr, nullptr), 0);
-    gated.open = true;
-  });
+  int result = -1;
+  std::thread worker([&] { result = player.UploadToBulkPlayer(path, nullptr, nullptr); });
+  for (int i = 0; i < 2000 && !gated.held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(gated.held);
+  // The recognition's queries on the user-interface thread must not disturb the upload.
+  char name[64];
+  EXPECT_EQ(player.IsBulkPlayerPresent(), 1);
+  EXPECT_EQ(player.OpenBulkPipes(), 0);
+  EXPECT_EQ(player.GetBulkPlayerName(name, sizeof name), 1);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(player.GetBulkPlayerVariant(), 0);
+  EXPECT_EQ(player.UploadToBulkPlayer(path, nullptr, nullptr), 0);
+  gated.open = true;
+  worker.join();
 
-  EXPECT_TRUE(pumped);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Uploaded(), testutil::ReadFile(path));
   EXPECT_EQ(player.GetBulkPlayerVariant(), 7);
