@@ -7,7 +7,6 @@
 #include "shell/RecordKinds.h"
 #include "shell/SharedText.h"
 
-class CWizardPage;
 class CWmdmClient;
 class CLegacyPlayer;
 
@@ -28,8 +27,6 @@ struct UpdateContext {
   std::vector<std::string> installFileList;
   std::vector<std::string> extractedFileList;
   std::shared_ptr<CWmdmClient> mtpAccess;
-  CWizardPage* previousPage = nullptr;
-  CWizardPage* currentPage = nullptr;
   int mtpReady = 0;
   std::shared_ptr<CLegacyPlayer> legacyDevice;
   std::atomic<int> networkAvailable{1};

@@ -37,7 +37,7 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
 CUpdaterHostDlg::~CUpdaterHostDlg() {
   ending_ = true;
   sideFiles_.StopAll();
-  ctx_.currentPage = ctx_.previousPage = nullptr;
+  currentPage_ = previousPage_ = nullptr;
   pages_.clear();
   ownedPages_.clear();   // each page joins its worker
   ctx_.legacyDevice.reset();
@@ -88,8 +88,8 @@ void CUpdaterHostDlg::ShowFirstPage() {
   welcome->move(screen.center().x() - outer.width() / 2, screen.center().y() - outer.height() / 2);
   welcome->activateWindow();
   welcome->raise();
-  ctx_.previousPage = welcome;
-  ctx_.currentPage = welcome;
+  previousPage_ = welcome;
+  currentPage_ = welcome;
   lastPlace_ = welcome->frameGeometry();
   welcome->PreparePage();
   welcome->StartWork();
@@ -106,7 +106,7 @@ int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
       break;
     }
   if (visible) {
-    ctx_.previousPage = visible;
+    previousPage_ = visible;
     lastPlace_ = visible->frameGeometry();
   }
   if (lastPlace_.isValid()) page->move(lastPlace_.topLeft());
@@ -116,7 +116,7 @@ int CUpdaterHostDlg::ShowPage(CWizardPage* page) {
       p->move(page->pos());
       p->hide();
     }
-  ctx_.currentPage = page;
+  currentPage_ = page;
   page->activateWindow();
   page->raise();
   page->PreparePage();

@@ -34,7 +34,8 @@ class CUpdaterHostDlg : public QWidget {
   bool Ending() const { return ending_; }
 
   int ShowPage(CWizardPage* page);
-  CWizardPage* GetCurrentPage() const { return ctx_.currentPage; }
+  CWizardPage* GetCurrentPage() const { return currentPage_; }
+  CWizardPage* GetPreviousPage() const { return previousPage_; }
   CWizardPage* Page(int dialogId) const;
   const std::vector<CWizardPage*>& Pages() const { return pages_; }
   void BackToDevicePage();
@@ -69,6 +70,8 @@ class CUpdaterHostDlg : public QWidget {
   UpdateContext ctx_;
   QImage backBuffer_;
   std::vector<CWizardPage*> pages_;
+  CWizardPage* currentPage_ = nullptr;
+  CWizardPage* previousPage_ = nullptr;
   std::vector<std::unique_ptr<CWizardPage>> ownedPages_;
   PlatformContext& platform_;
   int osKind_;

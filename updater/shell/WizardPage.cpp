@@ -216,7 +216,7 @@ void CWizardPage::PaintBand(QPainter& p) {
 }
 
 void CWizardPage::PaintPanel(QPainter& p) {
-  const CWizardPage* current = Ctx().currentPage;
+  const CWizardPage* current = host_.GetCurrentPage();
   // The record holds the system's form of the path; the file-system port places it on the host.
   const std::string picturePath = Ctx().productPicturePath.get();
   const QImage picture = StaticPanelPicture(current ? current->DialogId() : dialogId_,

@@ -131,8 +131,8 @@ TEST_F(HostTest, ShowPageSwitchesToExactlyOnePageInPlace) {
   host->Context().pictureAnimating = 1;
   host->ShowPage(b);
 
-  EXPECT_EQ(host->Context().previousPage, a);
-  EXPECT_EQ(host->Context().currentPage, b);
+  EXPECT_EQ(host->GetPreviousPage(), a);
+  EXPECT_EQ(host->GetCurrentPage(), b);
   EXPECT_EQ(VisiblePages(), std::vector<CWizardPage*>{b});
   EXPECT_EQ(b->pos(), place) << "the new page must land where the old one was, frame included";
   EXPECT_EQ(host->Context().pictureAnimating, 0);
