@@ -87,17 +87,35 @@ class CInstallSink : public IInstallSink {
     success = ok;
     warningId = warning;
   }
-  // Legacy players leave with kExitNeedsWizard before the installation.
-  void StartLegacyUploads(std::vector<std::string>) override { success = 0; }
+  void StartLegacyUploads(std::vector<std::string> sources) override {
+    legacySources = std::move(sources);
+    success = 1;
+  }
   void Pause(int) override {}   // the wizard's pacing keeps a bar readable; lines need none
   int success = 0;
   int warningId = 0;
+  std::vector<std::string> legacySources;
 
  private:
   CProgressPrinter& printer_;
   IUiPort& ui_;
   int total_ = 0;
 };
+
+// The legacy library's update job for each file in turn, on this thread, each
+// to the player's start-update answer. 1 when every file was taken.
+int UploadToLegacyPlayer(const std::vector<std::string>& sources, CProgressPrinter& printer) {
+  const int n = static_cast<int>(sources.size());
+  for (int i = 0; i < n; ++i) {
+    LegacyUpdateJob job;
+    job.imagePath = sources[i];
+    COvxWriterPort port;
+    RunLegacyUpdateJob(job, port);
+    if (job.phase != kLegacyPhaseUpdateStarted) return 0;
+    printer.Steps(i + 1, n);
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -218,7 +236,12 @@ int CCliSession::Install() {
                            NoNotices, platform_.volumes.get()};
   CProgressPrinter printer(out_, terminal_, "install");
   CInstallSink sink(printer, ui_);
-  InstallWorker(TakeInstallJob(ctx_), services, sink);
+  const InstallJob job = TakeInstallJob(ctx_);
+  if (ctx_.deviceKind == kLegacyPlayer && legacyDirectMode_ == 1)
+    DirectUploadWorker(job, services, bulk_, sink);
+  else
+    InstallWorker(job, services, sink);
+  if (sink.success == 1 && !sink.legacySources.empty()) sink.success = UploadToLegacyPlayer(sink.legacySources, printer);
   printer.End();
   if (sink.warningId != 0) ui_.ShowWarning(sink.warningId, "");
   if (sink.success != 1) {
@@ -342,10 +365,6 @@ int CCliSession::Update(const CliOptions& options) {
   ctx_.targetMode = kTargetUnchanged;
   out_ << "Player:   " << ctx_.modelName << " (" << KindName(ctx_.deviceKind) << "), firmware " << ctx_.currentVersion
        << "\nOffered:  " << ctx_.newVersion << " (" << VerdictName(ctx_.versionVerdict) << ")\n" << std::flush;
-  if (ctx_.deviceKind == kLegacyPlayer) {
-    ui_.MessageBox("corvan-update does not update legacy players: use CorvanFirmwareUpdater.", "", MB_OK);
-    return kExitNeedsWizard;
-  }
   if (options.recovery) {
     if (!RecoveryOffered(ctx_)) {
       ui_.MessageBox("Recovery is not offered for this player.", "", MB_OK);

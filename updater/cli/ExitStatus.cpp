@@ -19,7 +19,6 @@ const char* ExitStatusTable() {
          "   6  download or package failed\n"
          "   7  formatting failed\n"
          "   8  installation failed\n"
-         "   9  legacy player: use the wizard (CorvanFirmwareUpdater)\n"
          "  10  cancelled: a question was answered No, or another program holds the player\n"
          "  11  the simulated world (CORVAN_WORLD) could not be read\n";
 }

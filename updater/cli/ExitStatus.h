@@ -14,7 +14,7 @@ enum ExitStatus : int {
   kExitPackage = 6,         // the download or the package failed
   kExitFormat = 7,          // formatting failed
   kExitInstall = 8,         // installation failed
-  kExitNeedsWizard = 9,     // a legacy player: update it with the wizard
+  // 9 is free: a published status never changes its number
   kExitCancelled = 10,      // a question was answered No, or another program holds the player
   kExitSetup = 11,          // the simulated world could not be read
 };
