@@ -64,6 +64,7 @@ class DecisionTest : public testing::Test {
                              R"(", "version": ")" + kOwnVersion + "\"}]" + (devices.empty() ? "" : ", " + devices) + "}";
     std::filesystem::create_directories(temp / "e");
     std::filesystem::create_directories(temp / "mtp");
+    host.reset();   // a host never outlives its platform
     platform = std::make_unique<PlatformContext>(CreateSimPlatform(ParseWorld(json, temp / "world.json")));
     host = std::make_unique<CUpdaterHostDlg>(*platform, osKind, CreateWizardPage, services);
   }

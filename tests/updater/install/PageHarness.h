@@ -37,6 +37,7 @@ class PageTest : public testing::Test {
     const std::string json = R"({"os": {"platform": "nt", "major": 5, "minor": 1}, "files": [{"path": ")" + exe +
                              R"(", "version": "2.6.0.0"}], )" + devices + "}";
     std::filesystem::create_directories(temp / "e");
+    host.reset();   // a host never outlives its platform
     platform = std::make_unique<PlatformContext>(CreateSimPlatform(ParseWorld(json, temp / "world.json")));
     bulk = std::make_unique<CBulkPlayer>(*platform->deviceIo);
     host = std::make_unique<CUpdaterHostDlg>(*platform, 5, MakePageFactory(*bulk, legacyDirectMode));
