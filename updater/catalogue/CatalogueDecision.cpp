@@ -327,6 +327,8 @@ void CDecision::ReadModeChanges() {
       Get(suffixed, "FIRMWARE_URL", rec_.*s.url);
     }
   }
+  // The offer is what brings the mode-change button and page 143.
+  if (rec_.canSwitchToMsc || rec_.canSwitchToMtp || rec_.canSwitchToPfd) rec_.operationKind = kModeChange;
 }
 
 bool CDecision::CrossSizeAllowed() {

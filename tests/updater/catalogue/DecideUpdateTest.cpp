@@ -178,6 +178,7 @@ TEST(DecideUpdate, ModeChangesAndCrossPlatformUpdates) {
   EXPECT_EQ(z30.record.toMscUrl, kWeb + "/fw/z30_msc.zip");
   EXPECT_EQ(z30.record.canSwitchToPfd, 1);
   EXPECT_EQ(z30.record.canSwitchToMtp, 0);   // "pfd->..." pairs are for PFD players
+  EXPECT_EQ(z30.record.operationKind, kModeChange);
 
   struct Case {
     const char* memory;

@@ -347,7 +347,7 @@ TEST_F(DecisionTest, ModeChangesFillVersionsAndAddresses) {
     EXPECT_EQ(ctx.mscVersion, "3.01");
     EXPECT_EQ(ctx.toMscUrl, Web() + "/fw/z30_msc.zip");
     EXPECT_EQ(ctx.pfdVersion, c.pfd ? "3.03" : "");
-    EXPECT_EQ(ctx.operationKind, 0);
+    EXPECT_EQ(ctx.operationKind, 2);   // a mode change is offered
     EXPECT_TRUE(Opened().empty());   // the notice page is a file: address
   }
 }
