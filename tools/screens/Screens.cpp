@@ -32,6 +32,23 @@ void FillSampleRecord(UpdateContext& ctx) {
   ctx.devicePresent = ctx.catalogueMatched = 1;
 }
 
+// The pages of a mode change show an MTP Z30 that may move to MSC(UMS) or MTP(PFD).
+void FillModeChange(UpdateContext& ctx, int dialogId) {
+  ctx.modelName = "Corvan Z30";
+  ctx.deviceKind = kMtpPlayer;
+  ctx.currentVersion = "3.02";
+  ctx.operationKind = kModeChange;
+  ctx.canSwitchToMsc = ctx.canSwitchToPfd = 1;
+  ctx.mscVersion = "3.01";
+  ctx.pfdVersion = "3.02";
+  ctx.targetMode = dialogId == IDD_PFD_WARNING ? kTargetPfd : kTargetMsc;
+}
+
+bool IsModePage(int dialogId) {
+  return dialogId == IDD_MODE_WARNING || dialogId == IDD_MODE_CONFIRM || dialogId == IDD_PFD_WARNING ||
+         dialogId == IDD_MODE_SELECT;
+}
+
 void SaveMessageBox(CUpdaterHostDlg& host, int textId, int captionId, bool question, const QString& name) {
   QMessageBox box(host.GetCurrentPage());
   box.setWindowTitle(QString::fromStdString(LoadString(captionId)));
@@ -52,12 +69,17 @@ int main(int argc, char** argv) {
   CUpdaterHostDlg host(platform, 5, CreateWizardPage);
   for (CWizardPage* page : host.Pages()) {
     FillSampleRecord(host.Context());   // a failing worker of an earlier page may have reset it
+    if (IsModePage(page->DialogId())) FillModeChange(host.Context(), page->DialogId());
     host.ShowPage(page);
     Save(*page, QString("page-%1").arg(page->DialogId()));
   }
   host.ShowPage(host.Page(IDD_WELCOME));
   for (const auto& [content, name] : {std::pair{WhatIsFirmwareWindow(), "window-139-what-firmware"},
-                                      std::pair{K50ConnectionStepsWindow(), "window-139-k50-steps"}}) {
+                                      std::pair{K50ConnectionStepsWindow(), "window-139-k50-steps"},
+                                      std::pair{ModesInfoWindow(IDS_MTP_INFO, "eng", host.Context().mtpInfoUrl),
+                                                "window-139-mtp-info"},
+                                      std::pair{ModesInfoWindow(IDS_MODES_INFO, "eng", host.Context().mtpInfoUrl),
+                                                "window-139-modes-info"}}) {
     CInfoWindow window(host, host.GetCurrentPage(), content);
     window.PreparePage();
     window.show();

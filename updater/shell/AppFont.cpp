@@ -3,18 +3,23 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+#include "platform/AsciiText.h"
+
 UiFont& AppUiFont() {
   static UiFont font = ChooseUiFont("");
   return font;
 }
 
 namespace {
+constexpr const char* kRasterFace = "Ms Sans Serif";
+constexpr int kRasterFaceStretch = 85;   // percent
+
 // The system's faces are asked for by name; these stand in where they are missing.
 void InsertSubstitutions() {
   static const bool done = [] {
     const QStringList standIns = {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                   QStringLiteral("DejaVu Sans")};
-    QFont::insertSubstitutions(QStringLiteral("Ms Sans Serif"), standIns);
+    QFont::insertSubstitutions(QString::fromLatin1(kRasterFace), standIns);
     QFont::insertSubstitutions(QStringLiteral("Arial"), standIns);
     return true;
   }();
@@ -30,5 +35,8 @@ QFont MakeAppFont(int height, bool bold) {
   font.setPixelSize(height);
   const int cell = QFontMetrics(font).height();
   if (cell > height) font.setPixelSize(std::max(1, height * height / cell));
+  // The system's "Ms Sans Serif" is a narrow raster face and the pages are laid
+  // out on its widths: its stand-ins are condensed to match, or lines break early.
+  if (SameText(AppUiFont().face, kRasterFace)) font.setStretch(kRasterFaceStretch);
   return font;
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/AsciiText.h"
 #include "shell/AppFont.h"
 #include "shell/Messages.h"
 #include "shell/OpenFile.h"
@@ -12,6 +13,10 @@
 #include "shell/WrapText.h"
 
 namespace {
+
+// 319 x 180 dialog units of the dialog font (Arial 9: 7 x 15 pixels a base unit).
+constexpr int kModesWindowWidth = 558;
+constexpr int kModesWindowHeight = 337;
 
 // The body row of the Welcome page by language; 0 (with the link) for an unknown language.
 int WelcomeBodyRow(const std::string& code) {
@@ -105,7 +110,8 @@ CInfoWindow::CInfoWindow(CUpdaterHostDlg& host, QWidget* owner, Content content)
 
 void CInfoWindow::PreparePage() {
   body.Set(content_.text, Qt::black, 1);
-  if (!content_.linkText.empty()) link.Set(content_.linkText, QColor(0, 0, 255), 0);
+  if (!content_.linkText.empty()) link.Set(content_.linkText, QColor(0, 0, 255), content_.linkRow);
+  if (QPushButton* close = Button(IDC_CLOSE)) close->setVisible(content_.closeButton);
 }
 
 void ShowInfoWindow(CUpdaterHostDlg& host, const CInfoWindow::Content& content) {
@@ -117,6 +123,26 @@ void ShowInfoWindow(CUpdaterHostDlg& host, const CInfoWindow::Content& content) 
 
 CInfoWindow::Content WhatIsFirmwareWindow() {
   return {LoadString(IDS_WELCOME_LINK), LoadString(IDS_WHAT_FIRMWARE), 394, 185, "WhatFirmware", 101, {}, {}};
+}
+
+CInfoWindow::Content ModesInfoWindow(int textId, const std::string& languageCode, const std::string& mtpInfoUrl) {
+  struct LinkRows {
+    const char* code;
+    int mtp;     // under string 255
+    int modes;   // under string 289
+  };
+  static constexpr LinkRows kRows[] = {{"eng", 15, 17}, {"jpn", 15, 19}, {"rus", 19, 17}, {"por", 16, 19},
+                                       {"spn", 16, 18}, {"cht", 13, 14}, {"chs", 13, 14}, {"ger", 16, 19},
+                                       {"fre", 17, 19}};
+  LinkRows rows{"", 14, 18};
+  for (const LinkRows& r : kRows)
+    if (SameText(languageCode, r.code)) rows = r;
+  CInfoWindow::Content content{LoadString(textId == IDS_MTP_INFO ? IDS_CROSS_LINK : IDS_MODE_SELECT_LINK),
+                               LoadString(textId), kModesWindowWidth, kModesWindowHeight, "DLGBACK", 103,
+                               mtpInfoUrl, mtpInfoUrl};
+  content.linkRow = textId == IDS_MTP_INFO ? rows.mtp : rows.modes;
+  content.closeButton = false;
+  return content;
 }
 
 CInfoWindow::Content K50ConnectionStepsWindow() {

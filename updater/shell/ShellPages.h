@@ -38,6 +38,8 @@ class CInfoWindow : public CWizardPage {
     int pictureId = 0;
     std::string linkText;     // optional link under the text
     std::string linkAddress;
+    int linkRow = 0;
+    bool closeButton = true;  // false: the close box alone closes it
   };
   CInfoWindow(CUpdaterHostDlg& host, QWidget* owner, Content content);
   void PreparePage() override;
@@ -50,6 +52,8 @@ class CInfoWindow : public CWizardPage {
 void ShowInfoWindow(CUpdaterHostDlg& host, const CInfoWindow::Content& content);
 CInfoWindow::Content WhatIsFirmwareWindow();
 CInfoWindow::Content K50ConnectionStepsWindow();
+// The window that explains the firmware modes: `textId` 255 (MTP and MSC(UMS)) or 289 (with MTP(PFD)).
+CInfoWindow::Content ModesInfoWindow(int textId, const std::string& languageCode, const std::string& mtpInfoUrl);
 
 // The window with the connection steps of a K50 in mass-storage mode.
 class CK50StepsDlg : public QDialog {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "shell/AppFont.h"
 #include "shell/InfoField.h"
@@ -272,11 +273,14 @@ void CWizardPage::PaintCheckItems(QPainter& p) {
     const int y = kTextRowHeight * item.row;
     p.drawImage(QPoint(kTextLeft, y + (kTextRowHeight - box.height()) / 2), box);
     const int textLeft = kTextLeft + box.width() + 6;
-    item.textRect = QRect(textLeft, y, std::min(metrics.horizontalAdvance(Q(item.text)), width() - textLeft),
-                          kTextRowHeight);
-    item.clickRect = QRect(kTextLeft, y, item.textRect.right() - kTextLeft + 1, kTextRowHeight);
     p.setPen(item.colour);
-    p.drawText(item.textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(item.text));
+    // A text longer than the page goes on below rather than past the edge.
+    const std::string text = Trim(item.text, " \t\r\n");
+    int lines = 1;
+    const int end = DrawWrappedText(p, text, QRect(textLeft, y, width() - textLeft, height() - y), {}, &lines);
+    const int widest = lines > 1 ? width() - textLeft : metrics.horizontalAdvance(Q(text));
+    item.textRect = QRect(textLeft, y, std::min(widest, width() - textLeft), std::max(end - y, kTextRowHeight));
+    item.clickRect = QRect(kTextLeft, y, item.textRect.right() - kTextLeft + 1, item.textRect.height());
   }
 }
 

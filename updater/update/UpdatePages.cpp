@@ -10,6 +10,7 @@
 #include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/UpdateContext.h"
+#include "update/ModePages.h"
 
 namespace {
 constexpr int kMinimumBattery = 2;
@@ -56,6 +57,10 @@ CFoundDevicePage::CFoundDevicePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FOUN
     if (Ctx().operationKind == kCrossUpdate) Show(IDD_MODE_WARNING);
     else if (Ctx().operationKind == kModeChange) Show(IDD_MODE_SELECT);
   });
+  OnMessage(UM_LINK_CLICKED, [this](std::uintptr_t, std::intptr_t) {
+    if (Ctx().operationKind == kCrossUpdate) ShowModesInfo(host_, IDS_MTP_INFO);
+    else if (Ctx().operationKind == kModeChange) ShowModesInfo(host_, IDS_MODES_INFO);
+  });
 }
 
 void CFoundDevicePage::GoOn() {
@@ -84,7 +89,7 @@ void CManualUpdatePage::PreparePage() { SetStandardTexts(IDS_MANUAL_TITLE, IDS_M
 CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MANUAL_CONFIRM, host) {
   OnCommand(IDC_NEXT, [this] {
     if (Ctx().versionVerdict == kVersionNewer || Ctx().versionVerdict == kVersionSame) return ShowByVerdict();
-    host_.ShowWarning(246, "");
+    host_.ShowWarning(IDS_OLD_FIRMWARE, "");
     Show(IDD_WELCOME);
   });
   OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
