@@ -39,11 +39,11 @@ def a20_package(path):
         z.writestr("Readme.txt", crlf(os.path.join(HERE, "content", "a20_post_eng.txt")))
 
 
-def mtp_package(path):
+def mtp_package(path, inf="z30-firmware.inf", members=(("z30fw", 96), ("z30res", 32))):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("firmware.inf", crlf(os.path.join(HERE, "content", "z30-firmware.inf")))
-        z.writestr("z30fw.bin", image("z30fw", 96 * 1024))
-        z.writestr("z30res.bin", image("z30res", 32 * 1024))
+        z.writestr("firmware.inf", crlf(os.path.join(HERE, "content", inf)))
+        for name, kib in members:
+            z.writestr(name + ".bin", image(name, kib * 1024))
 
 
 # Whole 500-byte units, so the image the player receives is the image itself.
@@ -87,6 +87,9 @@ def main(out, scrambler=None):
         put(out, "readme/" + name, crlf(os.path.join(HERE, "content", name)))
     a20_package(put(out, "fw/a20/A20_ENG_UMS_EU_1024_v112.zip", b""))
     mtp_package(put(out, "fw/z30/Z30_MTP_EU_v302.zip", b""))
+    # The Z30's mode changes: to MSC(UMS) and to MTP(PFD).
+    mtp_package(put(out, "fw/z30/Z30_MSC_EU_v301.zip", b""), "z30-msc-firmware.inf", (("z30msc", 64),))
+    mtp_package(put(out, "fw/z30/Z30_PFD_EU_v302.zip", b""), "z30-pfd-firmware.inf", (("z30pfd", 64),))
     bulk_package(put(out, "fw/t10/T10_v110.zip", b""))
     if scrambler:
         target = put(out, "fw/r10/R10_v107.zip", b"")

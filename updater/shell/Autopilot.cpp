@@ -8,7 +8,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/HostFolders.h"
 #include "platform/UniqueFd.h"
@@ -31,8 +35,39 @@ bool PressIfLive(CWizardPage* page, int id) {
   return true;
 }
 
+// "press ID" presses a button of the page, "check N" clicks its check item N (0-2).
+bool Perform(CWizardPage* page, const std::string& action) {
+  int n = 0;
+  if (std::sscanf(action.c_str(), "press %d", &n) == 1) return PressIfLive(page, n);
+  if (std::sscanf(action.c_str(), "check %d", &n) == 1 && page && page->ClickCheckItem(n)) {
+    std::printf("check: %s\n", page->checks[n].text.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  return false;
+}
+
+// CORVAN_AUTOPILOT_ROUTE: "PAGE:ACTION,ACTION;PAGE:..." done on the first
+// visit of each page instead of the forward button, for roads the forward
+// buttons do not take (the mode change).
+using Route = std::map<int, std::vector<std::string>>;
+
+Route ParseRoute(const std::string& text) {
+  Route route;
+  std::stringstream pages(text);
+  for (std::string entry; std::getline(pages, entry, ';');) {
+    const auto colon = entry.find(':');
+    if (colon == std::string::npos) continue;
+    std::stringstream actions(entry.substr(colon + 1));
+    std::vector<std::string>& list = route[std::atoi(entry.substr(0, colon).c_str())];
+    for (std::string action; std::getline(actions, action, ',');) list.push_back(action);
+  }
+  return route;
+}
+
 // Lines "press ID" from a FIFO press that button on the current page, for
-// runs that must leave a page by a button other than the forward one.
+// runs that must leave a page by a button other than the forward one; lines
+// "check N" as well.
 class CAutopilotControl : public QObject {
  public:
   CAutopilotControl(CUpdaterHostDlg& host, const std::string& path) : QObject(&host), host_(host), path_(path) {
@@ -56,8 +91,7 @@ class CAutopilotControl : public QObject {
     char buffer[256];
     for (ssize_t n; (n = read(fd_.Get(), buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<std::size_t>(n));
     for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
-      int id = 0;
-      if (std::sscanf(pending_.substr(0, end).c_str(), "press %d", &id) != 1 || !PressIfLive(host_.GetCurrentPage(), id))
+      if (!Perform(host_.GetCurrentPage(), pending_.substr(0, end)))
         std::fprintf(stderr, "autopilot: \"%s\" not done\n", pending_.substr(0, end).c_str());
     }
   }
@@ -85,8 +119,14 @@ void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snap
   std::printf("page %d: %s\n", page.DialogId(), page.title.text.c_str());
   std::fflush(stdout);
   if (page.isInfoWindow) return;
+  static Route route = ParseRoute(Setting("CORVAN_AUTOPILOT_ROUTE", ""));
   QTimer::singleShot(kAutopilotPauseMs, &page, [&host, &page] {
     if (host.GetCurrentPage() != &page) return;
+    if (auto planned = route.extract(page.DialogId())) {
+      for (const std::string& action : planned.mapped())
+        if (!Perform(&page, action)) std::fprintf(stderr, "autopilot: \"%s\" not done\n", action.c_str());
+      return;
+    }
     for (int id : kForwardButtons)
       if (PressIfLive(&page, id)) return;
   });

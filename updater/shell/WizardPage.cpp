@@ -299,3 +299,9 @@ void CWizardPage::mousePressEvent(QMouseEvent* e) {
   for (int i = 0; i < 3; ++i)
     if (checks[i].shown && checks[i].clickRect.contains(at)) OnCheckItem(i);
 }
+
+bool CWizardPage::ClickCheckItem(int index) {
+  if (index < 0 || index > 2 || !checks[index].shown) return false;
+  OnCheckItem(index);
+  return true;
+}

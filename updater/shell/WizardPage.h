@@ -62,6 +62,7 @@ class CWizardPage : public QDialog {
   QCheckBox* IncludeFontsBox() const { return fontsBox_; }
   void ClickButton(int id);   // what a click on the button does
   void ClickLink();
+  bool ClickCheckItem(int index);   // false for an item not shown
 
   TextBlock title, body, link, note;
   CheckItem checks[3];
