@@ -10,7 +10,8 @@ struct CommandName {
 };
 constexpr CommandName kCommands[] = {
     {"list", CliCommand::kList}, {"check", CliCommand::kCheck}, {"update", CliCommand::kUpdate},
-    {"help", CliCommand::kHelp}};
+    {"switch-mode", CliCommand::kSwitchMode}, {"help", CliCommand::kHelp}};
+constexpr const char* kModes[] = {"msc", "mtp", "pfd"};
 
 ParseResult Error(std::string text) { return {std::nullopt, std::move(text)}; }
 
@@ -27,6 +28,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     else if (a == "--recovery") o.recovery = true;
     else if (a == "--reinstall") o.reinstall = true;
     else if (!a.empty() && a[0] == '-') return Error("unknown option: " + a);
+    else if (command == CliCommand::kSwitchMode && o.mode.empty()) o.mode = a;
     else if (command) return Error("one command at a time: " + a);
     else {
       for (const CommandName& c : kCommands)
@@ -38,13 +40,18 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.command = CliCommand::kHelp;
     return {o, {}};
   }
-  if (!command) return Error("a command is needed: list, check or update");
+  if (!command) return Error("a command is needed: list, check, update or switch-mode");
   o.command = *command;
   const bool updating = o.command == CliCommand::kUpdate;
   if (!updating && (o.recovery || o.reinstall)) return Error("--recovery and --reinstall belong to update");
   if (o.recovery && o.reinstall) return Error("--recovery and --reinstall exclude each other");
   if (o.json && o.command != CliCommand::kList && o.command != CliCommand::kCheck)
     return Error("--json belongs to list and check");
+  if (o.command == CliCommand::kSwitchMode) {
+    bool known = false;
+    for (const char* m : kModes) known = known || o.mode == m;
+    if (!known) return Error("switch-mode needs the target mode: msc, mtp or pfd");
+  }
   return {o, {}};
 }
 
@@ -56,6 +63,8 @@ std::string UsageText() {
              "  list                 the connected player: kind, model, firmware version, drive or device\n"
              "  check                what the maker's catalogue offers the player\n"
              "  update               download and install the offered firmware\n"
+             "  switch-mode MODE     change the player's firmware mode to msc (MSC(UMS)), mtp or pfd\n"
+             "                       (MTP(PFD)), as the catalogue offers it; the player is formatted\n"
              "\n"
              "Options:\n"
              "  --json               list, check: one JSON document on stdout\n"

@@ -4,7 +4,7 @@
 #include <vector>
 
 // What the command line asks for.
-enum class CliCommand { kHelp, kList, kCheck, kUpdate };
+enum class CliCommand { kHelp, kList, kCheck, kUpdate, kSwitchMode };
 
 struct CliOptions {
   CliCommand command = CliCommand::kHelp;
@@ -12,6 +12,7 @@ struct CliOptions {
   bool reinstall = false;   // update: install the offered firmware even when it is not newer
   bool yes = false;         // every question takes its default answer (Yes/OK, region "ENG")
   bool json = false;        // list, check: one JSON document on stdout
+  std::string mode;         // switch-mode: "msc", "mtp" or "pfd"
 };
 
 struct ParseResult {

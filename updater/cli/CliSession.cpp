@@ -12,6 +12,7 @@
 #include "device/LegacyPlayer.h"
 #include "device/Recognition.h"
 #include "device/WmdmClient.h"
+#include "platform/AsciiText.h"
 #include "platform/Platform.h"
 #include "shell/OsKind.h"
 #include "shell/StringIds.h"
@@ -138,6 +139,7 @@ int CCliSession::Run(const CliOptions& options) {
     case CliCommand::kList: return List(options.json);
     case CliCommand::kCheck: return Check(options.json);
     case CliCommand::kUpdate: return Update(options);
+    case CliCommand::kSwitchMode: return SwitchMode(options);
     case CliCommand::kHelp: break;
   }
   out_ << UsageText();
@@ -197,7 +199,8 @@ int CCliSession::ClassifyCheck(int found) {
 }
 
 int CCliSession::Download() {
-  const std::string url = ctx_.manualPackage == 1 ? ctx_.localPackagePath : ctx_.firmwareUrl;
+  const std::string url =
+      ctx_.manualPackage == 1 ? ctx_.localPackagePath : PackageUrl(TakePackageJob(ctx_)).value_or("");
   out_ << "Downloading " << url << "\n" << std::flush;
   PackageServices services{*platform_.internet, *platform_.volumes, *platform_.fileSystem,
                            platform_.mediaDevices.get(), osKind_, platform_.CacheFolder()};
@@ -394,5 +397,59 @@ int CCliSession::Update(const CliOptions& options) {
   out_ << "Updated " << ctx_.modelName << " to v" << ctx_.newVersion << "\n";
   for (const std::string& path : {ctx_.postReadmePath.get(), ctx_.readmePath.get()})
     if (!path.empty()) out_ << "Read me: " << platform_.fileSystem->HostPath(path) << "\n";
+  return kExitDone;
+}
+
+// ---- switch-mode
+
+namespace {
+
+TargetMode TargetOfWord(const std::string& mode) {
+  if (mode == "msc") return kTargetMsc;
+  if (mode == "mtp") return kTargetMtp;
+  return kTargetPfd;
+}
+
+// Whether the record offers a change to `target`: a mode change with its
+// section, or the cross-platform update to the other platform.
+bool ChangeOffered(const UpdateContext& ctx, TargetMode target) {
+  if (ctx.operationKind == kCrossUpdate) return ctx.targetMode == target;
+  const int flags[] = {0, ctx.canSwitchToMsc, ctx.canSwitchToMtp, ctx.canSwitchToPfd};
+  return ctx.operationKind == kModeChange && flags[target] == 1;
+}
+
+// The target's name and version, as the completion page gives them.
+ModeTarget ChangeTarget(const UpdateContext& ctx) {
+  if (ctx.operationKind == kModeChange) return ModeTargetOf(ctx);
+  return {LoadString(ctx.targetMode == kTargetMtp ? IDS_MODE_MTP : IDS_MODE_MSC), ctx.crossVersion};
+}
+
+}  // namespace
+
+int CCliSession::SwitchMode(const CliOptions& options) {
+  int status = Recognise();
+  if (status == kExitDone) status = MatchCatalogue();
+  if (status == kExitDone) status = CheckOffer();
+  if (status != kExitDone) return status;
+  const TargetMode target = TargetOfWord(options.mode);
+  if (!AlternativeOffered(ctx_, osKind_) || !ChangeOffered(ctx_, target)) {
+    ui_.MessageBox("The catalogue offers " + ctx_.modelName + " no change to " + options.mode + ".", "", MB_OK);
+    return kExitNoUpdate;
+  }
+  ctx_.targetMode = target;
+  const ModeTarget to = ChangeTarget(ctx_);
+  out_ << "Player:   " << ctx_.modelName << " (" << KindName(ctx_.deviceKind) << "), firmware " << ctx_.currentVersion
+       << "\nChange to: " << to.name << " v" << to.version << "\n";
+  // The warning page: its text, and the statement the user must accept.
+  const int warning = target == kTargetPfd   ? IDS_PFD_WARNING_BODY
+                      : target == kTargetMtp ? IDS_TO_MTP_BODY
+                                             : IDS_TO_MSC_BODY;
+  if (!options.yes) out_ << LoadString(warning) << "\n" << std::flush;
+  if (!ui_.Confirm(Trim(LoadString(IDS_RISK_STATEMENT), " \t\r\n"))) return kExitCancelled;
+  ctx_.recoveryChosen = 1;   // a change always formats the player
+  if ((status = Download()) != kExitDone) return status;
+  if ((status = Format(options.yes)) != kExitDone) return status;
+  if ((status = Install()) != kExitDone) return status;
+  out_ << "Changed " << ctx_.modelName << " to " << to.name << " v" << to.version << "\n";
   return kExitDone;
 }

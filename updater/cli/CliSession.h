@@ -24,6 +24,7 @@ class CCliSession {
   int List(bool json);
   int Check(bool json);
   int Update(const CliOptions& options);
+  int SwitchMode(const CliOptions& options);
 
   int Recognise();
   int MatchCatalogue();

@@ -29,18 +29,6 @@ PackageOutcome ConnectionLost(PackageJob& job) {
   return {0, true, 0, kPackageConnectionLost};
 }
 
-// Empty for a mode change without a target: the worker then ends at once.
-std::optional<std::string> PackageUrl(const PackageJob& job) {
-  if (job.operationKind == kFirmwareUpdate) return job.firmwareUrl;
-  if (job.operationKind == kCrossUpdate) return job.crossUrl;
-  switch (job.targetMode) {
-    case 1: return job.toMscUrl;
-    case 2: return job.toMtpUrl;
-    case 3: return job.toPfdUrl;
-    default: return std::nullopt;
-  }
-}
-
 // Free bytes of an MTP player on a client of this thread's own; empty when the module cannot connect.
 std::optional<std::uint64_t> MtpFreeBytes(const PackageJob& job, PackageServices& services) {
   if (!services.mediaDevices) return std::nullopt;
@@ -197,6 +185,18 @@ PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackag
   if (package.empty()) return Fail(IDS_PACKAGE_INVALID);
   if (auto ended = Download(job, services, progress, *url, package)) return *ended;
   return ExtractAndEvaluate(job, services, package);
+}
+
+std::optional<std::string> PackageUrl(const PackageJob& job) {
+  if (job.operationKind == kFirmwareUpdate) return job.firmwareUrl;
+  if (job.operationKind == kCrossUpdate) return job.crossUrl;
+  switch (job.targetMode) {
+    case kTargetMsc: return job.toMscUrl;
+    case kTargetMtp: return job.toMtpUrl;
+    case kTargetPfd: return job.toPfdUrl;
+    case kTargetUnchanged: break;
+  }
+  return std::nullopt;
 }
 
 PackageJob TakePackageJob(const UpdateContext& ctx) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ struct PackageJob {
   std::string readmePath;
 };
 PackageJob TakePackageJob(const UpdateContext& ctx);
+// The package address of the job's operation; none for a mode change without a target (the worker then ends at once).
+std::optional<std::string> PackageUrl(const PackageJob& job);
 void ApplyPackageJob(UpdateContext& ctx, const PackageJob& job);
 
 // One run of the package worker: download or the picked zip, room check,

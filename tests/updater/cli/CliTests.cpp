@@ -34,6 +34,11 @@ TEST(CliOptions, ParsesCommandsAndOptionsAndRefusesWhatDoesNotBelong) {
       {{"update", "--json"}, false, {}, {}, {}, {}, {}},
       {{"update", "--recovery", "--reinstall"}, false, {}, {}, {}, {}, {}},
       {{"-"}, false, {}, {}, {}, {}, {}},
+      {{"switch-mode", "pfd", "--yes"}, true, CliCommand::kSwitchMode, false, false, true, false},
+      {{"switch-mode"}, false, {}, {}, {}, {}, {}},
+      {{"switch-mode", "ums"}, false, {}, {}, {}, {}, {}},
+      {{"switch-mode", "msc", "mtp"}, false, {}, {}, {}, {}, {}},
+      {{"switch-mode", "msc", "--recovery"}, false, {}, {}, {}, {}, {}},
   };
   for (const ArgsCase& c : cases) {
     std::string joined;
