@@ -188,6 +188,13 @@ int CCliSession::CheckOffer() {
   return ClassifyCheck(CheckCatalogue(services, ctx_, 1, false));
 }
 
+int CCliSession::FindOffer() {
+  int status = Recognise();
+  if (status == kExitDone) status = MatchCatalogue();
+  if (status == kExitDone) status = CheckOffer();
+  return status;
+}
+
 int CCliSession::ClassifyCheck(int found) {
   if (ui_.closeRequested) return kExitCancelled;
   if (ctx_.networkAvailable == 0) {
@@ -305,9 +312,7 @@ int CCliSession::List(bool json) {
 
 int CCliSession::Check(bool json) {
   ui_.quiet = json;
-  int status = Recognise();
-  if (status == kExitDone) status = MatchCatalogue();
-  if (status == kExitDone) status = CheckOffer();
+  int status = FindOffer();
   if (status != kExitDone && !json) return status;
   nlohmann::json modes = nlohmann::json::array();
   const struct {
@@ -359,9 +364,7 @@ int CCliSession::Check(bool json) {
 }
 
 int CCliSession::Update(const CliOptions& options) {
-  int status = Recognise();
-  if (status == kExitDone) status = MatchCatalogue();
-  if (status == kExitDone) status = CheckOffer();
+  int status = FindOffer();
   if (status != kExitDone) return status;
   // Page 105's Next, then the choice page's buttons.
   ctx_.operationKind = kFirmwareUpdate;
@@ -427,9 +430,7 @@ ModeTarget ChangeTarget(const UpdateContext& ctx) {
 }  // namespace
 
 int CCliSession::SwitchMode(const CliOptions& options) {
-  int status = Recognise();
-  if (status == kExitDone) status = MatchCatalogue();
-  if (status == kExitDone) status = CheckOffer();
+  int status = FindOffer();
   if (status != kExitDone) return status;
   const TargetMode target = TargetOfWord(options.mode);
   if (!AlternativeOffered(ctx_, osKind_) || !ChangeOffered(ctx_, target)) {

@@ -29,6 +29,7 @@ class CCliSession {
   int Recognise();
   int MatchCatalogue();
   int CheckOffer();
+  int FindOffer();   // the player, its catalogue and the offer, as the wizard reaches page 105
   int ClassifyCheck(int found);
   int Download();
   int Format(bool assumeYes);

@@ -14,9 +14,9 @@
 
 namespace {
 
-// 319 x 180 dialog units of the dialog font (Arial 9: 7 x 15 pixels a base unit).
+// The size of its "DLGBACK" picture: 319 x 180 dialog units of the dialog font.
 constexpr int kModesWindowWidth = 558;
-constexpr int kModesWindowHeight = 337;
+constexpr int kModesWindowHeight = 338;
 
 // The body row of the Welcome page by language; 0 (with the link) for an unknown language.
 int WelcomeBodyRow(const std::string& code) {
