@@ -48,7 +48,7 @@ void CSideFileFetcher::Run(const SideFileFetch& request) {
   const auto local = FetchSideFile(platform_, request.url);
   if (!local) return;
   HandOnSideFile(platform_, ctx_, request.kind, *local);
-  if (changed_) changed_();
+  if (changed_) changed_(request.kind);
 }
 
 void CSideFileFetcher::Start(const SideFileFetch& request) {

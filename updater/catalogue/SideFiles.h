@@ -27,8 +27,8 @@ void HandOnSideFile(PlatformContext& platform, UpdateContext& ctx, int kind, con
 // the fetcher joins them all before it goes.
 class CSideFileFetcher {
  public:
-  // `changed` runs on the worker after a file was handed on (the page repaints).
-  CSideFileFetcher(PlatformContext& platform, UpdateContext& ctx, std::function<void()> changed = {})
+  // `changed` runs on the worker with the kind of a file that was handed on.
+  CSideFileFetcher(PlatformContext& platform, UpdateContext& ctx, std::function<void(int kind)> changed = {})
       : platform_(platform), ctx_(ctx), changed_(std::move(changed)) {}
   ~CSideFileFetcher() { StopAll(); }
   CSideFileFetcher(const CSideFileFetcher&) = delete;
@@ -42,6 +42,6 @@ class CSideFileFetcher {
  private:
   PlatformContext& platform_;
   UpdateContext& ctx_;
-  std::function<void()> changed_;
+  std::function<void(int kind)> changed_;
   CWorkerGroup workers_;
 };

@@ -141,9 +141,10 @@ void CConnectPage::OnPlayerRemoved() {
   if (CWizardPage* found = host_.Page(IDD_FOUND_DEVICE))
     if (QPushButton* next = found->Button(IDC_NEXT)) next->setEnabled(false);
   if (IsCurrent(host_, IDD_COMPLETION)) return host_.CloseRequest();
+  const std::string picture = Ctx().productPicturePath.get();   // Welcome forgets it
   Show(IsCurrent(host_, IDD_FOUND_DEVICE) ? IDD_CONNECT : IDD_WELCOME);
-  // The slide-out ends with the picture forgotten; until it runs here, forget it at once.
-  Ctx().productPicturePath.clear();
+  // The slide-out ends with the picture forgotten.
+  if (!picture.empty()) host_.SlideOutPlayerPicture(picture);
   ForgetPlayer();
   if (CWizardPage* current = host_.GetCurrentPage()) current->update();
 }

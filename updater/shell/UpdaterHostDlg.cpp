@@ -25,7 +25,8 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
       factory_(std::move(factory)),
       services_(std::move(services)),
       ui_(std::make_unique<CQtUiPort>(*this)),
-      sideFiles_(platform, ctx_, [this] { RepaintCurrentPage(); }),
+      sideFiles_(platform, ctx_, [this](int kind) { OnSideFileArrived(kind); }),
+      slide_([this] { RepaintCurrentPage(); }),
       title_(GetUpdaterTitle(*platform.fileVersion, 1)),
       launcherExchange_([this] { return FinishLauncherUpdate(platform_.fileVersion->OwnProgramPath()); }) {
   setObjectName("host");
@@ -146,6 +147,41 @@ void CUpdaterHostDlg::ResetAfterCatalogueFailure() {
 void CUpdaterHostDlg::ResetAfterRemoval() {
   ctx_.OnPlayerRemoved();
   SetDeviceMatched(0);
+}
+
+void CUpdaterHostDlg::OnSideFileArrived(int kind) {
+  QMetaObject::invokeMethod(this, [this, kind] {
+    if (kind == kSidePicture) return SlideInPlayerPicture();
+    if (CWizardPage* page = GetCurrentPage()) page->update();
+  }, Qt::QueuedConnection);
+}
+
+QImage CUpdaterHostDlg::PlayerPicture(const std::string& path) const {
+  return path.empty() ? QImage() : LoadPictureFile(QString::fromStdString(platform_.fileSystem->HostPath(path)));
+}
+
+QImage CUpdaterHostDlg::WaitingPicture(const CWizardPage* page) const {
+  return page != nullptr && page == Page(IDD_CONNECT) ? LoadPicture("CONNECTING", PIC_CONNECTING)
+                                                      : LoadPicture("DEFAULT", PIC_DEFAULT);
+}
+
+void CUpdaterHostDlg::SlideInPlayerPicture() {
+  ctx_.pictureAnimating = 1;
+  slide_.Start({WaitingPicture(previousPage_), PlayerPicture(ctx_.productPicturePath.get()), [this] {
+                  ctx_.pictureAnimating = 0;
+                  if (CWizardPage* page = GetCurrentPage()) page->update();
+                }});
+}
+
+void CUpdaterHostDlg::SlideOutPlayerPicture(const std::string& path) {
+  ctx_.pictureAnimating = 1;
+  slide_.Start({path.empty() ? LoadPicture("DEFAULT", PIC_DEFAULT) : PlayerPicture(path),
+                WaitingPicture(GetCurrentPage()), [this, path] {
+                  ctx_.pictureAnimating = 0;
+                  // A player that arrived meanwhile keeps its own picture.
+                  if (ctx_.productPicturePath.get() == path) ctx_.productPicturePath.clear();
+                  if (CWizardPage* page = GetCurrentPage()) page->update();
+                }});
 }
 
 void CUpdaterHostDlg::RepaintCurrentPage() {

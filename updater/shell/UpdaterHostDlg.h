@@ -9,6 +9,7 @@
 #include "catalogue/SideFiles.h"
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
+#include "shell/PictureSlide.h"
 #include "shell/UpdateContext.h"
 #include "shell/WizardServices.h"
 
@@ -48,6 +49,10 @@ class CUpdaterHostDlg : public QWidget {
 
   // Repaints the current page; callable from any thread.
   void RepaintCurrentPage();
+  // The picture panel's slides: the fetched player picture in; on removal the player's picture out.
+  void SlideInPlayerPicture();
+  void SlideOutPlayerPicture(const std::string& path);
+  const CPictureSlide& Slide() const { return slide_; }
   CSideFileFetcher& SideFiles() { return sideFiles_; }
 
   UpdateContext& Context() { return ctx_; }
@@ -66,6 +71,9 @@ class CUpdaterHostDlg : public QWidget {
  private:
   void CreatePages();
   void ShowFirstPage();
+  void OnSideFileArrived(int kind);   // on the fetching worker
+  QImage PlayerPicture(const std::string& path) const;   // null when it does not decode
+  QImage WaitingPicture(const CWizardPage* page) const;  // "CONNECTING" on the connect page, else "DEFAULT"
 
   UpdateContext ctx_;
   QImage backBuffer_;
@@ -79,6 +87,7 @@ class CUpdaterHostDlg : public QWidget {
   WizardServices services_;
   std::unique_ptr<IUiPort> ui_;
   CSideFileFetcher sideFiles_;
+  CPictureSlide slide_;
   std::string title_;
   CLauncherExchange launcherExchange_;
   int launcherTimer_ = 0;

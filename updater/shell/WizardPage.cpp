@@ -212,7 +212,10 @@ void CWizardPage::PaintBand(QPainter& p) {
   p.setPen(palette().color(QPalette::Shadow));
   p.drawLine(0, kBandHeight + 1, width(), kBandHeight + 1);
   p.drawImage(QRect(0, 0, width(), kBandHeight), LoadPicture("BACKGROUND", PIC_BACKGROUND));
-  if (!Ctx().pictureAnimating) PaintPanel(p);
+  if (host_.Slide().Running())
+    p.drawImage(QRect(0, 0, kPanelWidth, kBandHeight), host_.Slide().Frame());
+  else if (!Ctx().pictureAnimating)
+    PaintPanel(p);
   p.drawImage(QRect(kPanelWidth, 0, width() - kPanelWidth, kBandHeight), LoadPicture("MAIN", PIC_MAIN));
 }
 

@@ -309,7 +309,8 @@ TEST_F(RecognitionTest, PlayerRemovedMessageGoesBackAndForgets) {
     platform.simDevices->SetPlugged("z30", false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentId() == c.to; }, kWaitMs)) << c.from;
     EXPECT_EQ(Ctx().identified, 0);
-    EXPECT_EQ(Ctx().productPicturePath.get(), "");
+    // Forgotten at the latest when the picture has slid out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ctx().productPicturePath.get().empty(); }, kWaitMs)) << c.from;
     EXPECT_FALSE(host->Page(IDD_FOUND_DEVICE)->Button(IDC_NEXT)->isEnabled());
     TearDown();
   }
