@@ -421,12 +421,6 @@ bool ChangeOffered(const UpdateContext& ctx, TargetMode target) {
   return ctx.operationKind == kModeChange && flags[target] == 1;
 }
 
-// The target's name and version, as the completion page gives them.
-ModeTarget ChangeTarget(const UpdateContext& ctx) {
-  if (ctx.operationKind == kModeChange) return ModeTargetOf(ctx);
-  return {LoadString(ctx.targetMode == kTargetMtp ? IDS_MODE_MTP : IDS_MODE_MSC), ctx.crossVersion};
-}
-
 }  // namespace
 
 int CCliSession::SwitchMode(const CliOptions& options) {
@@ -438,7 +432,7 @@ int CCliSession::SwitchMode(const CliOptions& options) {
     return kExitNoUpdate;
   }
   ctx_.targetMode = target;
-  const ModeTarget to = ChangeTarget(ctx_);
+  const ModeTarget to = ModeTargetOf(ctx_);
   out_ << "Player:   " << ctx_.modelName << " (" << KindName(ctx_.deviceKind) << "), firmware " << ctx_.currentVersion
        << "\nChange to: " << to.name << " v" << to.version << "\n";
   // The warning page: its text, and the statement the user must accept.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/HostFolders.h"
 #include "platform/UniqueFd.h"
 #include "shell/Messages.h"
@@ -40,7 +41,7 @@ bool Perform(CWizardPage* page, const std::string& action) {
   int n = 0;
   if (std::sscanf(action.c_str(), "press %d", &n) == 1) return PressIfLive(page, n);
   if (std::sscanf(action.c_str(), "check %d", &n) == 1 && page && page->ClickCheckItem(n)) {
-    std::printf("check: %s\n", page->checks[n].text.c_str());
+    std::printf("check: %s\n", Trim(page->checks[n].text, " \t\r\n").c_str());
     std::fflush(stdout);
     return true;
   }

@@ -64,8 +64,6 @@ CCompletionPage::CCompletionPage(CUpdaterHostDlg& host) : CWizardPage(IDD_COMPLE
 std::string CCompletionPage::InstalledVersionText() const {
   const UpdateContext& ctx = Ctx();
   if (ctx.operationKind == kFirmwareUpdate) return ctx.newVersion;
-  if (ctx.operationKind == kCrossUpdate)
-    return ctx.crossVersion + " " + LoadString(ctx.deviceKind == kMassStoragePlayer ? IDS_MODE_MTP : IDS_MODE_MSC);
   const ModeTarget target = ModeTargetOf(ctx);
   return target.name.empty() ? std::string() : target.version + " " + target.name;
 }

@@ -94,6 +94,8 @@ void UpdateContext::OnPlayerRemoved() {
 }
 
 ModeTarget ModeTargetOf(const UpdateContext& ctx) {
+  if (ctx.operationKind == kCrossUpdate)
+    return {LoadString(ctx.deviceKind == kMassStoragePlayer ? IDS_MODE_MTP : IDS_MODE_MSC), ctx.crossVersion};
   switch (ctx.targetMode) {
     case kTargetMsc: return {LoadString(IDS_TARGET_MSC), ctx.mscVersion};
     case kTargetMtp: return {LoadString(IDS_TARGET_MTP), ctx.mtpVersion};

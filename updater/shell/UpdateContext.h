@@ -112,8 +112,9 @@ struct UpdateContext {
   ContextDefaults defaults_;
 };
 
-// A mode change's target: its name (string 290-292) and the firmware version
-// the catalogue gives for it; both empty while no target is chosen.
+// Where a cross-platform update or a mode change takes the player: the new
+// platform's name (266/267) with `crossVersion`, or the target mode's name
+// (290-292) with its version; both empty while no target is chosen.
 struct ModeTarget {
   std::string name;
   std::string version;

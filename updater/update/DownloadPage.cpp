@@ -54,7 +54,8 @@ DeviceSummary SummaryTexts(const UpdateContext& ctx) {
   } else if (ctx.operationKind == kCrossUpdate) {
     const bool fromMsc = ctx.deviceKind == kMassStoragePlayer;
     s.current = current + " " + LoadString(fromMsc ? IDS_MODE_MSC : IDS_MODE_MTP);
-    s.next = next + DisplayVersion(ctx.crossVersion) + " " + LoadString(fromMsc ? IDS_MODE_MTP : IDS_MODE_MSC);
+    const ModeTarget target = ModeTargetOf(ctx);
+    s.next = next + DisplayVersion(target.version) + " " + target.name;
   } else if (ctx.operationKind == kModeChange) {
     const ModeTarget target = ModeTargetOf(ctx);
     s.current = current + " " + ModeName(ctx.deviceKind);
