@@ -8,6 +8,7 @@
 #include "catalogue/CatalogueDecision.h"
 #include "catalogue/CatalogueDownload.h"
 #include "catalogue/InfFile.h"
+#include "catalogue/PlayerFiles.h"
 #include "device/WmdmClient.h"
 #include "platform/Platform.h"
 #include "shell/AppServices.h"
@@ -101,17 +102,6 @@ bool FetchCatalogue(CatalogueServices& s, UpdateContext& ctx) {
     ctx.networkAvailable = 0;
   }
   return result == Fetch::Saved;
-}
-
-PlayerFileReader PlayerFilesOn(IFileSystem& files) {
-  return [&files](const std::string& path, std::uint64_t offset, std::size_t length) -> std::optional<std::string> {
-    std::ifstream file(files.HostPath(path), std::ios::binary);
-    if (!file || !file.seekg(static_cast<std::streamoff>(offset))) return std::nullopt;
-    std::string bytes(length, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(length));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
-  };
 }
 
 void ShowDecisionWarning(IUiPort& ui, const Decision& d) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/InfFile.h"
+#include "catalogue/PlayerFiles.h"
 #include "catalogue/SideFiles.h"
 #include "catalogue/VersionRules.h"
 #include "shell/Messages.h"
@@ -11,16 +12,6 @@
 #include "shell/UpdateContext.h"
 
 namespace {
-
-constexpr std::uint64_t kK50VersionOffset = 585;
-constexpr std::size_t kK50VersionBytes = 15;
-constexpr std::size_t kPropertyFileBytes = 1024 * 1024;
-
-std::string Backslashes(std::string path) {
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 // Every field of the record beside its field in the update record.
 template <class Record, class Context, class Fn>
@@ -43,29 +34,6 @@ void EachField(Record& r, Context& c, Fn f) {
   f(r.reinstallDisabled, c.reinstallDisabled);
 }
 
-// "1.32-KOR-MT": fields split at "-"; a field that opens with a quote runs to
-// the closing quote. The bytes end at the first NUL, as the player writes them.
-std::vector<std::string> SplitVersionFields(std::string bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  std::vector<std::string> fields;
-  std::size_t i = 0;
-  while (i <= bytes.size()) {
-    std::size_t end;
-    if (i < bytes.size() && bytes[i] == '"') {
-      const auto close = bytes.find('"', i + 1);
-      fields.push_back(bytes.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1));
-      end = close == std::string::npos ? bytes.size() : bytes.find('-', close);
-    } else {
-      end = bytes.find('-', i);
-      fields.push_back(bytes.substr(i, end == std::string::npos ? std::string::npos : end - i));
-    }
-    if (end == std::string::npos || end >= bytes.size()) break;
-    i = end + 1;
-  }
-  for (std::string& field : fields) field = Trim(field);
-  return fields;
-}
-
 // One run of the decision; each step a member, in the order of the rules.
 class CDecision {
  public:
@@ -84,16 +52,12 @@ class CDecision {
   void ReadBaseKeys();
   bool NameMtpSection();   // false: the question must be asked first
   bool NameMassStorageSection();
-  std::optional<std::string> ReadPlayerFile(const std::string& position, std::uint64_t offset, std::size_t length);
-  void ReadK50FirmwareFile(const std::string& position);
-  bool ReadPropertyFile(const std::string& position);
   // Offer.
   void ReadModeChanges();
   void ReadCrossUpdate();
   bool CrossSizeAllowed();
   void ApplyStepByStep();
   bool ReadFirmware();
-  bool FirmwareMatchesPlayer();
   void FetchReadmes();
   std::string ReadmeAddress(const std::string& base);
   void ReadButtonStates();
@@ -212,12 +176,10 @@ void CDecision::ReadBaseKeys() {
   std::string position;
   const bool hasPosition = Get(key, "SET_PROPERTY_FILE_POSITION", position);
   if (hasPosition || rec_.deviceKind == kMassStoragePlayer) {
-    const bool k50 = (key.find("K50") != std::string::npos || key.find("k50") != std::string::npos) &&
-                     key.find("Jr.") == std::string::npos;
-    if (k50) {
+    if (IsK50Family(key)) {
       rec_.versionOnDevice = 1;
       // Read here: naming the section needs the file's language and mode.
-      if (!position.empty()) ReadK50FirmwareFile(position);
+      if (!position.empty()) ReadK50FirmwareFile(input_, position, rec_);
     }
   } else {
     regionSuffix_ = rec_.extraInfo;
@@ -247,45 +209,12 @@ bool CDecision::NameMassStorageSection() {
     section_ = key + "_" + rec_.firmwareLanguage + "_" + rec_.firmwareMode;
     return true;
   }
-  std::string position;
+  std::string position, property;
   Get(key, "SET_PROPERTY_FILE_POSITION", position);
-  if (!ReadPropertyFile(position)) return false;
+  Get(key, "SET_PROPERTY_SECTION", property);
+  if (ReadPropertyFile(input_, position, property, true, rec_) == PropertyFile::kNoSection) return false;
   section_ = key + "_" + rec_.firmwareLanguage + "_" + rec_.firmwareMode + "_" + rec_.tuner;
   return true;
-}
-
-std::optional<std::string> CDecision::ReadPlayerFile(const std::string& position, std::uint64_t offset,
-                                                     std::size_t length) {
-  if (!input_.readPlayerFile) return std::nullopt;
-  return input_.readPlayerFile(Backslashes(input_.drivePath + position), offset, length);
-}
-
-bool CDecision::ReadPropertyFile(const std::string& position) {
-  const auto text = ReadPlayerFile(position, 0, kPropertyFileBytes);
-  if (!text) return true;
-  CInfFile property;
-  property.caseSensitive = 0;
-  property.LoadText(*text);
-  std::string name;
-  Get(rec_.deviceKey, "SET_PROPERTY_SECTION", name);
-  if (property.FindSection(name) < 0) return false;
-  const std::pair<const char*, std::string*> fields[] = {
-      {"VERSION", &rec_.currentVersion}, {"LANGUAGE", &rec_.firmwareLanguage}, {"MODE", &rec_.firmwareMode},
-      {"TUNER", &rec_.tuner},           {"SPACE", &rec_.memorySize},         {"BURN", &rec_.burnFlag}};
-  for (const auto& [field, target] : fields)
-    if (property.GetValue(name, field, *target)) *target = Trim(*target);
-  if (rec_.currentVersion.empty()) rec_.currentVersion = "0.0";
-  return true;
-}
-
-void CDecision::ReadK50FirmwareFile(const std::string& position) {
-  const auto bytes = ReadPlayerFile(position, kK50VersionOffset, kK50VersionBytes);
-  if (!bytes) return;
-  const std::vector<std::string> fields = SplitVersionFields(*bytes);
-  std::string* const targets[] = {&rec_.currentVersion, &rec_.firmwareLanguage, &rec_.firmwareMode};
-  // Only fields the file really holds: an empty version would break the "0.0" rule of the record.
-  for (std::size_t i = 0; i < fields.size() && i < 3; ++i)
-    if (!fields[i].empty()) *targets[i] = fields[i];
 }
 
 // ---- Mode changes and the cross-platform update.
@@ -378,27 +307,13 @@ void CDecision::ApplyStepByStep() {
 bool CDecision::ReadFirmware() {
   if (!Get(section_, "FIRMWARE_VERSION", rec_.newVersion)) return false;
   rec_.versionVerdict = CompareVersion(rec_.newVersion, rec_.currentVersion);
-  if (!FirmwareMatchesPlayer()) return false;
+  if (!FirmwareMatchesPlayer(catalogue_, section_, rec_)) return false;
   std::string url;
   if (!Get(section_, rec_.includeFonts == 1 ? "FIRMWARE_WITH_FONT_URL" : "FIRMWARE_URL", url)) return false;
   rec_.firmwareUrl = url;
   if (std::string name; Get(section_, "SET_MODEL_NAME", name) && !name.empty()) rec_.modelName = name;
   if (std::string until; Get(section_, "REQUIRE_BURNKEY_UNTIL", until))
     rec_.burnKeyRequired = BurnKeyRequired(until, rec_.currentVersion);
-  return true;
-}
-
-bool CDecision::FirmwareMatchesPlayer() {
-  std::string value;
-  if (!rec_.firmwareLanguage.empty() &&
-      !(Get(section_, "FIRMWARE_LANGUAGE", value) && SameText(value, rec_.firmwareLanguage)))
-    return false;
-  if (!rec_.firmwareMode.empty() && !(Get(section_, "FIRMWARE_MODE", value) && SameText(value, rec_.firmwareMode)))
-    return false;
-  if (!rec_.tuner.empty()) {
-    if (Get(section_, "FIRMWARE_TUNER", value)) return SameText(value, rec_.tuner);
-    return rec_.versionOnDevice == 1;
-  }
   return true;
 }
 

@@ -10,7 +10,8 @@ struct CommandName {
 };
 constexpr CommandName kCommands[] = {
     {"list", CliCommand::kList}, {"check", CliCommand::kCheck}, {"update", CliCommand::kUpdate},
-    {"switch-mode", CliCommand::kSwitchMode}, {"help", CliCommand::kHelp}};
+    {"switch-mode", CliCommand::kSwitchMode}, {"install-package", CliCommand::kInstallPackage},
+    {"help", CliCommand::kHelp}};
 constexpr const char* kModes[] = {"msc", "mtp", "pfd"};
 
 ParseResult Error(std::string text) { return {std::nullopt, std::move(text)}; }
@@ -29,6 +30,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     else if (a == "--reinstall") o.reinstall = true;
     else if (!a.empty() && a[0] == '-') return Error("unknown option: " + a);
     else if (command == CliCommand::kSwitchMode && o.mode.empty()) o.mode = a;
+    else if (command == CliCommand::kInstallPackage && o.packageFile.empty()) o.packageFile = a;
     else if (command) return Error("one command at a time: " + a);
     else {
       for (const CommandName& c : kCommands)
@@ -40,10 +42,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     o.command = CliCommand::kHelp;
     return {o, {}};
   }
-  if (!command) return Error("a command is needed: list, check, update or switch-mode");
+  if (!command) return Error("a command is needed: list, check, update, switch-mode or install-package");
   o.command = *command;
-  const bool updating = o.command == CliCommand::kUpdate;
-  if (!updating && (o.recovery || o.reinstall)) return Error("--recovery and --reinstall belong to update");
+  const bool updating = o.command == CliCommand::kUpdate || o.command == CliCommand::kInstallPackage;
+  if (!updating && (o.recovery || o.reinstall))
+    return Error("--recovery and --reinstall belong to update and install-package");
   if (o.recovery && o.reinstall) return Error("--recovery and --reinstall exclude each other");
   if (o.json && o.command != CliCommand::kList && o.command != CliCommand::kCheck)
     return Error("--json belongs to list and check");
@@ -52,6 +55,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     for (const char* m : kModes) known = known || o.mode == m;
     if (!known) return Error("switch-mode needs the target mode: msc, mtp or pfd");
   }
+  if (o.command == CliCommand::kInstallPackage && o.packageFile.empty())
+    return Error("install-package needs the package file (.zip)");
   return {o, {}};
 }
 
@@ -65,11 +70,12 @@ std::string UsageText() {
              "  update               download and install the offered firmware\n"
              "  switch-mode MODE     change the player's firmware mode to msc (MSC(UMS)), mtp or pfd\n"
              "                       (MTP(PFD)), as the catalogue offers it; the player is formatted\n"
+             "  install-package FILE install a firmware package (.zip) downloaded by hand\n"
              "\n"
              "Options:\n"
              "  --json               list, check: one JSON document on stdout\n"
-             "  --recovery           update: format the player, then install (Recovery)\n"
-             "  --reinstall          update: install the offered firmware although it is not newer\n"
+             "  --recovery           update, install-package: format the player, then install (Recovery)\n"
+             "  --reinstall          update, install-package: install the firmware although it is not newer\n"
              "  -y, --yes            answer every question with its default (Yes/OK, region USA)\n"
              "                       and format without asking\n"
              "  -h, --help           this text\n"

@@ -4,7 +4,7 @@
 #include <vector>
 
 // What the command line asks for.
-enum class CliCommand { kHelp, kList, kCheck, kUpdate, kSwitchMode };
+enum class CliCommand { kHelp, kList, kCheck, kUpdate, kSwitchMode, kInstallPackage };
 
 struct CliOptions {
   CliCommand command = CliCommand::kHelp;
@@ -13,6 +13,7 @@ struct CliOptions {
   bool yes = false;         // every question takes its default answer (Yes/OK, region "ENG")
   bool json = false;        // list, check: one JSON document on stdout
   std::string mode;         // switch-mode: "msc", "mtp" or "pfd"
+  std::string packageFile;  // install-package: the zip downloaded by hand
 };
 
 struct ParseResult {

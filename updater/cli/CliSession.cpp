@@ -1,10 +1,13 @@
 #include "cli/CliSession.h"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "catalogue/CatalogueCheck.h"
 #include "catalogue/CatalogueDecision.h"
 #include "catalogue/CatalogueDownload.h"
+#include "catalogue/PlayerFiles.h"
 #include "catalogue/SideFiles.h"
 #include "cli/ExitStatus.h"
 #include "cli/ProgressLine.h"
@@ -20,6 +23,7 @@
 #include "update/ChoiceRules.h"
 #include "update/FormatWorker.h"
 #include "update/InstallWorker.h"
+#include "update/LocalPackage.h"
 #include "update/PackageWorker.h"
 
 namespace {
@@ -140,6 +144,7 @@ int CCliSession::Run(const CliOptions& options) {
     case CliCommand::kCheck: return Check(options.json);
     case CliCommand::kUpdate: return Update(options);
     case CliCommand::kSwitchMode: return SwitchMode(options);
+    case CliCommand::kInstallPackage: return InstallPackage(options);
     case CliCommand::kHelp: break;
   }
   out_ << UsageText();
@@ -208,7 +213,7 @@ int CCliSession::ClassifyCheck(int found) {
 int CCliSession::Download() {
   const std::string url =
       ctx_.manualPackage == 1 ? ctx_.localPackagePath : PackageUrl(TakePackageJob(ctx_)).value_or("");
-  out_ << "Downloading " << url << "\n" << std::flush;
+  out_ << (ctx_.manualPackage == 1 ? "Unpacking " : "Downloading ") << url << "\n" << std::flush;
   PackageServices services{*platform_.internet, *platform_.volumes, *platform_.fileSystem,
                            platform_.mediaDevices.get(), osKind_, platform_.CacheFolder()};
   PackageOutcome outcome;
@@ -369,6 +374,11 @@ int CCliSession::Update(const CliOptions& options) {
   // Page 105's Next, then the choice page's buttons.
   ctx_.operationKind = kFirmwareUpdate;
   ctx_.targetMode = kTargetUnchanged;
+  return InstallOffered(options);
+}
+
+int CCliSession::InstallOffered(const CliOptions& options) {
+  int status = kExitDone;
   out_ << "Player:   " << ctx_.modelName << " (" << KindName(ctx_.deviceKind) << "), firmware " << ctx_.currentVersion
        << "\nOffered:  " << ctx_.newVersion << " (" << VerdictName(ctx_.versionVerdict) << ")\n" << std::flush;
   if (options.recovery) {
@@ -401,6 +411,45 @@ int CCliSession::Update(const CliOptions& options) {
   for (const std::string& path : {ctx_.postReadmePath.get(), ctx_.readmePath.get()})
     if (!path.empty()) out_ << "Read me: " << platform_.fileSystem->HostPath(path) << "\n";
   return kExitDone;
+}
+
+// ---- install-package
+
+namespace {
+
+int ExitForRefusedPackage(int warningId) {
+  switch (warningId) {
+    case 0:   // the drive gives no free-space figure
+    case IDS_NO_SPACE: return kExitNoRoom;
+    case IDS_MTP_INIT_FAILED: return kExitNoPlayer;
+    case IDS_NO_UPDATE_INFO: return kExitNoUpdate;
+    default: return kExitPackage;
+  }
+}
+
+}  // namespace
+
+// The manual update pages: the package picked (115), what it offers (116).
+int CCliSession::InstallPackage(const CliOptions& options) {
+  int status = Recognise();
+  if (status != kExitDone) return status;
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(options.packageFile, ec);
+  if (ec || !std::filesystem::is_regular_file(file, ec)) {
+    ui_.MessageBox("No such package file: " + options.packageFile, "", MB_OK);
+    return kExitUsage;
+  }
+  ctx_.localPackagePath = file.string();
+  PackageServices package{*platform_.internet, *platform_.volumes, *platform_.fileSystem,
+                          platform_.mediaDevices.get(), osKind_, platform_.CacheFolder()};
+  LocalPackageServices services{package, ui_, PlayerFilesOn(*platform_.fileSystem)};
+  ui_.lastWarning = 0;
+  if (ReadLocalPackage(ctx_, services).accepted != 1) return ExitForRefusedPackage(ui_.lastWarning);
+  if (ctx_.versionVerdict == kVersionOlder) {
+    ui_.ShowWarning(IDS_OLD_FIRMWARE, "");
+    return kExitNoUpdate;
+  }
+  return InstallOffered(options);
 }
 
 // ---- switch-mode

@@ -25,6 +25,8 @@ class CCliSession {
   int Check(bool json);
   int Update(const CliOptions& options);
   int SwitchMode(const CliOptions& options);
+  int InstallPackage(const CliOptions& options);
+  int InstallOffered(const CliOptions& options);   // the choice page's buttons, then the work
 
   int Recognise();
   int MatchCatalogue();

@@ -49,6 +49,9 @@ void RecognisePlayer(CRecognitionServices& s) {
   RecognitionPorts ports = PortsOf(s);
   if (IdentifyPlayer(ports, ctx) != RecognitionResult::Found) return;
   if (IsK50InMtpMode(ctx.deviceKey)) ShowK50Steps(host);
+  // A manual update reads the package's own information: the server, perhaps
+  // out of reach, must not take the player's identity away.
+  if (CWizardPage* manual = host.Page(IDD_MANUAL_UPDATE); manual && host.GetCurrentPage() == manual) return;
 
   const int found = host.Services().checkCatalogue ? host.Services().checkCatalogue(host, false) : 0;
   if (found == 1) {

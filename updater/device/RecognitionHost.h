@@ -16,5 +16,6 @@ struct CRecognitionServices {
 // The recognition steps on the host's record and screen.
 int FindPlayerDrive(CRecognitionServices& s, std::string& product);
 void IdentifyDrivePlayer(CRecognitionServices& s);
-// The whole recognition, then the catalogue routine; its outcome is the record and the page shown.
+// The whole recognition, then the catalogue routine (not on the manual-update
+// page); its outcome is the record and the page shown.
 void RecognisePlayer(CRecognitionServices& s);

@@ -25,7 +25,7 @@ std::map<int, PageTemplate> BuildTemplates() {
   add({IDD_FAILURE, {{IDC_RETRY}, {IDC_FINISH}}, kAllFields});
   add({IDD_FORMAT_WARNING, {{IDC_NEXT}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields});
   add({IDD_CANCELLED, {{IDC_FINISH}, {IDC_BACK}}, {}});
-  add({IDD_MANUAL_UPDATE, {{IDC_OPEN}, {IDC_BACK}, {IDC_CANCEL}}, {}});
+  add({IDD_MANUAL_UPDATE, {{IDC_OPEN}, {IDC_BACK}, {IDC_CANCEL}}, {IDC_FIELD_DEVICE, IDC_FIELD_CURRENT}});
   add({IDD_MANUAL_CONFIRM, {{IDC_NEXT}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields});
   add({IDD_NO_SPACE, {{IDC_RETRY}, {IDC_BACK}, {IDC_CANCEL}}, kAllFields});
   add({IDD_CONNECTION_REQUIRED, {{IDC_FINISH}, {IDC_HOME}, Hidden(IDC_CANCEL)}, {}});

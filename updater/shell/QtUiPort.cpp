@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalogue/RegionDialogs.h"
+#include "shell/PackageFileDialog.h"
 #include "platform/AsciiText.h"
 #include "platform/HostFolders.h"
 #include "shell/Messages.h"
@@ -67,5 +68,17 @@ std::string CQtUiPort::AskRegion(int dialogId) {
     QWidget* owner = host_.Page(IDD_CONNECT);
     answer = AskK50Region(owner ? owner : host_.GetCurrentPage());
   });
+  return answer;
+}
+
+std::string CQtUiPort::AskPackageFile() {
+  if (AutopilotOn()) {
+    const std::string path = Setting("CORVAN_AUTOPILOT_PACKAGE", "");
+    std::printf("open: %s\n", path.c_str());
+    std::fflush(stdout);
+    return path;
+  }
+  std::string answer;
+  RunOnUiThread([&] { answer = AskPackageFileDialog(host_.GetCurrentPage()).toStdString(); });
   return answer;
 }

@@ -14,6 +14,8 @@ class CQtUiPort : public IUiPort {
   void PostToPage(int dialogId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   void CloseHost() override;
   std::string AskRegion(int dialogId) override;
+  // With the autopilot: CORVAN_AUTOPILOT_PACKAGE.
+  std::string AskPackageFile() override;
 
  private:
   CUpdaterHostDlg& host_;

@@ -7,6 +7,7 @@
 #include "shell/AppFont.h"
 #include "shell/Messages.h"
 #include "shell/OpenFile.h"
+#include "shell/Settings.h"
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
 #include "shell/UpdaterHostDlg.h"
@@ -46,6 +47,11 @@ void CWelcomePage::PreparePage() {
 
 void CWelcomePage::OnNext() {
   UpdateContext& ctx = Ctx();
+  if (ManualUpdateSetting()) {
+    ctx.ResetFirmwareChoice();
+    Show(IDD_MANUAL_UPDATE);   // it recognises the player itself, without the server
+    return;
+  }
   if (host_.Services().recognisePlayer) host_.Services().recognisePlayer(host_);
   ctx.ResetFirmwareChoice();
   const int found = host_.Services().checkCatalogue ? host_.Services().checkCatalogue(host_, true) : 0;

@@ -184,6 +184,19 @@ void CUpdaterHostDlg::SlideOutPlayerPicture(const std::string& path) {
                 }});
 }
 
+void CUpdaterHostDlg::SlideInCachedPicture(const std::string& path) {
+  ctx_.pictureAnimating = 1;
+  const QImage fallback = LoadPicture("DEFAULT", PIC_DEFAULT);
+  slide_.Start({fallback, path.empty() ? fallback : PlayerPicture(path), [this, path] {
+                  ctx_.pictureAnimating = 0;
+                  // Only the page that asked for it takes the picture.
+                  if (CWizardPage* page = GetCurrentPage(); page && page->DialogId() == IDD_MANUAL_CONFIRM) {
+                    ctx_.productPicturePath = path;
+                    page->update();
+                  }
+                }});
+}
+
 void CUpdaterHostDlg::RepaintCurrentPage() {
   QMetaObject::invokeMethod(this, [this] {
     if (CWizardPage* page = GetCurrentPage()) page->update();

@@ -52,6 +52,8 @@ class CUpdaterHostDlg : public QWidget {
   // The picture panel's slides: the fetched player picture in; on removal the player's picture out.
   void SlideInPlayerPicture();
   void SlideOutPlayerPicture(const std::string& path);
+  // A picture already in the cache folder, for the manual update's confirmation page.
+  void SlideInCachedPicture(const std::string& path);
   const CPictureSlide& Slide() const { return slide_; }
   CSideFileFetcher& SideFiles() { return sideFiles_; }
 

@@ -1,5 +1,7 @@
 #include "shell/WizardPage.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -256,7 +258,8 @@ void CWizardPage::PaintTexts(QPainter& p) {
     p.setPen(link.colour);
     const QString text = Q(link.text);
     const QPoint at = link.left && link.top ? QPoint(link.left, link.top) : QPoint(left, kTextRowHeight * link.row);
-    linkRect = QRect(at, QSize(QFontMetrics(underlined).horizontalAdvance(text), kTextRowHeight));
+    const int width = std::max(QFontMetrics(underlined).horizontalAdvance(text), link.width);
+    linkRect = QRect(at, QSize(width, kTextRowHeight));
     p.drawText(linkRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     p.setFont(AppTextFont());
   }

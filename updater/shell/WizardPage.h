@@ -21,6 +21,7 @@ struct TextBlock {
   int row = -1;
   int left = 0;            // explicit position: the link only
   int top = 0;
+  int width = 0;           // least clickable width: the link only
   int boldFirstLine = 0;   // the note only
   void Set(const std::string& t, QColor c, int r) { shown = 1, text = t, colour = c, row = r; }
 };

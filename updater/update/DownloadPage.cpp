@@ -124,6 +124,7 @@ void CDownloadPage::PreparePage() {
 int CDownloadPage::StartWork() {
   const int run = ++lastRun_;
   shownRun_ = isVisible() ? run : 0;
+  startPage_ = host_.GetCurrentPage();   // this page, or the choice page of a manual update
   workers_.RequestStopAll();   // an earlier run ends at its next block
   PlatformContext& platform = host_.Platform();
   current_ = &workers_.Start([this, run, job = TakePackageJob(Ctx()),
@@ -149,7 +150,7 @@ void CDownloadPage::Finish(const PackageOutcome& outcome) {
 void CDownloadPage::OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam) {
   if (wParam == 1) {
     QTimer::singleShot(kSuccessPauseMs, this, [this] {
-      if (host_.GetCurrentPage() != this) return;   // the user cancelled or left meanwhile
+      if (host_.GetCurrentPage() != startPage_) return;   // the user cancelled or left meanwhile
       Show(FormatBeforeInstall(Ctx()) ? IDD_FORMAT_WARNING : IDD_INSTALL);
     });
   } else if (lParam == kPackageNoSpace) {

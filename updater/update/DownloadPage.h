@@ -36,6 +36,7 @@ class CDownloadPage : public CUpdatePage {
   void OnPackageDone(std::uintptr_t wParam, std::intptr_t lParam);
   void Finish(const PackageOutcome& outcome);
 
+  const CWizardPage* startPage_ = nullptr;   // the page shown when the run started
   // The run whose transfer may go on; 0 once the page is left.
   std::atomic<int> shownRun_{0};
   int lastRun_ = 0;

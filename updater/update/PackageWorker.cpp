@@ -49,26 +49,6 @@ std::uint64_t DriveFreeBytes(const PackageJob& job, PackageServices& services) {
   return space ? space->freeBytes : 0;
 }
 
-std::uint64_t LocalSize(const std::string& hostPath) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(hostPath, ec);
-  return ec ? 0 : size;
-}
-
-// The picked zip: room on the player or an end without a post.
-std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size) {
-  if (IsMtpKind(job.deviceKind)) {
-    const auto room = MtpFreeBytes(job, services);
-    if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
-    if (*room < size) return PackageOutcome{IDS_NO_SPACE};
-    return std::nullopt;
-  }
-  const std::uint64_t room = DriveFreeBytes(job, services);
-  if (room == 0) return Silent();
-  if (room < size) return PackageOutcome{IDS_NO_SPACE};
-  return std::nullopt;
-}
-
 std::optional<PackageOutcome> CheckOnlineRoom(const PackageJob& job, PackageServices& services, std::uint64_t length) {
   const bool compare = job.recoveryChosen == 0;   // Recovery formats the player first
   const PackageOutcome noRoom{IDS_NO_SPACE, true, 0, kPackageNoSpace};
@@ -128,16 +108,7 @@ std::string CachePath(const PackageServices& services, const std::string& name) 
 }
 
 PackageOutcome Extract(PackageJob& job, PackageServices& services, const std::string& packageHostPath) {
-  job.extractedFileList.clear();
-  const auto target = [&](const std::string& bare) {
-    for (const std::string& side : job.sideFiles)
-      if (SameText(bare, side)) return std::string();   // a package never replaces what was checked
-    return services.files.HostPath(CachePath(services, bare));
-  };
-  const ExtractResult result = ExtractPackage(packageHostPath, target, job.extractedFileList);
-  for (const std::string& bare : job.extractedFileList)
-    if (SameText(bare, "Readme.txt")) job.readmePath = CachePath(services, bare);
-  if (result != ExtractResult::kOk) return Fail(IDS_PACKAGE_INVALID);
+  if (ExtractToCache(job, services, packageHostPath) != ExtractResult::kOk) return Fail(IDS_PACKAGE_INVALID);
   return {};
 }
 
@@ -163,6 +134,38 @@ PackageOutcome ExtractAndEvaluate(PackageJob& job, PackageServices& services, co
 
 }  // namespace
 
+std::uint64_t LocalFileSize(const std::string& hostPath) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(hostPath, ec);
+  return ec ? 0 : size;
+}
+
+std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size) {
+  if (IsMtpKind(job.deviceKind)) {
+    const auto room = MtpFreeBytes(job, services);
+    if (!room) return PackageOutcome{IDS_MTP_INIT_FAILED};
+    if (*room < size) return PackageOutcome{IDS_NO_SPACE};
+    return std::nullopt;
+  }
+  const std::uint64_t room = DriveFreeBytes(job, services);
+  if (room == 0) return Silent();
+  if (room < size) return PackageOutcome{IDS_NO_SPACE};
+  return std::nullopt;
+}
+
+ExtractResult ExtractToCache(PackageJob& job, PackageServices& services, const std::string& packageHostPath) {
+  job.extractedFileList.clear();
+  const auto target = [&](const std::string& bare) {
+    for (const std::string& side : job.sideFiles)
+      if (SameText(bare, side)) return std::string();   // a package never replaces what was checked
+    return services.files.HostPath(CachePath(services, bare));
+  };
+  const ExtractResult result = ExtractPackage(packageHostPath, target, job.extractedFileList);
+  for (const std::string& bare : job.extractedFileList)
+    if (SameText(bare, "Readme.txt")) job.readmePath = CachePath(services, bare);
+  return result;
+}
+
 std::string PercentText(std::uint64_t position, std::uint64_t length) {
   const std::uint64_t percent = length == 0 ? 100 : position * 100 / length;
   char text[32];
@@ -176,7 +179,7 @@ PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackag
   if (!url) return Silent();
   if (job.manualPackage) {
     const std::string package = services.files.HostPath(job.localPackagePath);
-    if (auto refused = CheckManualRoom(job, services, LocalSize(package))) return *refused;
+    if (auto refused = CheckManualRoom(job, services, LocalFileSize(package))) return *refused;
     return ExtractAndEvaluate(job, services, package);
   }
   const auto name = CacheFileName(*url);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "shell/RecordKinds.h"
-
 #include "shell/StringIds.h"
+#include "update/PackageArchive.h"
 
 class IInternet;
 class IVolumes;
@@ -78,6 +78,13 @@ void ApplyPackageJob(UpdateContext& ctx, const PackageJob& job);
 PackageOutcome RunPackageJob(PackageJob& job, PackageServices& services, IPackageProgress& progress);
 // The same on the calling thread, straight on the record.
 PackageOutcome RunPackageWorker(UpdateContext& ctx, PackageServices& services, IPackageProgress& progress);
+
+// The picked zip's size (0 when it cannot be read) and the room for it on the
+// player: none when it fits, else how the run ends (warning 0: without a message).
+std::uint64_t LocalFileSize(const std::string& hostPath);
+std::optional<PackageOutcome> CheckManualRoom(const PackageJob& job, PackageServices& services, std::uint64_t size);
+// The package flat into the cache folder; `extractedFileList` rebuilt, the checked side files never replaced.
+ExtractResult ExtractToCache(PackageJob& job, PackageServices& services, const std::string& packageHostPath);
 
 // Removes a package's extracted files from the cache folder and forgets them.
 void DeleteExtractedFiles(IFileSystem& files, const std::string& cacheFolder, std::vector<std::string>& extracted);

@@ -75,26 +75,6 @@ void CFoundDevicePage::GoOn() {
 
 // Installing (108): InstallPage.cpp; the choice pages (109, 110): ChoicePages.cpp; failure (112): OutcomePages.cpp
 
-// ---- Manual update (115) and its confirmation (116)
-
-CManualUpdatePage::CManualUpdatePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MANUAL_UPDATE, host) {
-  OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
-  OnMessage(UM_LINK_CLICKED, [this](std::uintptr_t, std::intptr_t) {
-    OpenCatalogueAddress(*host_.Platform().shell, Ctx().supportWebUrl);
-  });
-}
-
-void CManualUpdatePage::PreparePage() { SetStandardTexts(IDS_MANUAL_TITLE, IDS_MANUAL_BODY); }
-
-CManualConfirmPage::CManualConfirmPage(CUpdaterHostDlg& host) : CUpdatePage(IDD_MANUAL_CONFIRM, host) {
-  OnCommand(IDC_NEXT, [this] {
-    if (Ctx().versionVerdict == kVersionNewer || Ctx().versionVerdict == kVersionSame) return ShowByVerdict();
-    host_.ShowWarning(IDS_OLD_FIRMWARE, "");
-    Show(IDD_WELCOME);
-  });
-  OnCommand(IDC_BACK, [this] { Show(IDD_WELCOME); });
-}
-
-void CManualConfirmPage::PreparePage() { SetStandardTexts(IDS_MANUAL_CONFIRM_TITLE, 0, IDS_MANUAL_CONFIRM_BODY); }
+// Manual update (115) and its confirmation (116): ManualPages.cpp
 
 // Not enough space (137) and connection required (138): OutcomePages.cpp

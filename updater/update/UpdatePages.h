@@ -23,20 +23,9 @@ class CFoundDevicePage : public CUpdatePage {
   void GoOn();   // Next without the battery check
 };
 
-class CManualUpdatePage : public CUpdatePage {
- public:
-  explicit CManualUpdatePage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
-class CManualConfirmPage : public CUpdatePage {
- public:
-  explicit CManualConfirmPage(CUpdaterHostDlg& host);
-  void PreparePage() override;
-};
-
 #include "update/DownloadPage.h"   // CDownloadPage, for the page list
 #include "update/FormatPage.h"     // CFormatPage, CFormatWarningPage, for the page list
 #include "update/ChoicePages.h"    // CNewFirmwarePage, CUpToDatePage, for the page list
 #include "update/InstallPage.h"    // CInstallPage, for the page list
+#include "update/ManualPages.h"    // CManualUpdatePage, CManualConfirmPage, for the page list
 #include "update/OutcomePages.h"   // CFailurePage, CNoSpacePage, CConnectionRequiredPage, for the page list
