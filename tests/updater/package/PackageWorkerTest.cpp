@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "TestUtil.h"
+#include "FakeVolumes.h"
 #include "ZipBuilder.h"
 #include "platform/FileSystem.h"
 #include "platform/Internet.h"
@@ -19,6 +20,7 @@
 #include "shell/WorkerThread.h"
 #include "update/PackageWorker.h"
 
+using package_test::FakeVolumes;
 using package_test::Members;
 using testutil::TempDir;
 namespace fs = std::filesystem;
@@ -26,19 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kGiB = 1ull << 30;
-
-class FakeVolumes : public IVolumes {
- public:
-  std::optional<DiskSpace> space;
-  std::vector<VolumeInfo> List() override { return {}; }
-  std::optional<DiskSpace> GetDiskSpace(char letter) override {
-    return letter == 'E' ? space : std::nullopt;
-  }
-  std::unique_ptr<IVolumeHandle> OpenVolume(char, int& lastError) override {
-    lastError = 2;
-    return nullptr;
-  }
-};
 
 // Records the bar's texts; leaves the page after a number of blocks, or holds at its worker's gate.
 class Recorder : public IPackageProgress {
