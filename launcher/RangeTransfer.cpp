@@ -4,17 +4,13 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "ControlBytes.h"
+
 namespace {
 
 constexpr std::size_t kHeadLimit = 64 * 1024;
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-
-bool HasControlByte(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
 
 std::string_view TrimmedView(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ControlBytes.h"
+
 namespace {
 
 std::string Trimmed(std::string_view s) {
@@ -24,12 +26,6 @@ std::vector<std::string> SplitFields(std::string_view line) {
     start = bar + 1;
   }
   return fields;
-}
-
-bool HasControlByte(std::string_view s) {
-  for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
 }
 
 bool HasParentElement(std::string_view path) {
