@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <zlib.h>
 
 #include "platform/FileSystem.h"
+
+#include <cctype>
 #include "platform/UniqueFd.h"
 #include "platform/Volumes.h"
 
@@ -207,6 +210,15 @@ bool IsHostHidden(const std::string& hostPath) {
   const int fat = FatHidden(hostPath, false, hidden);
   if (fat >= 0) return fat == 1 && hidden;
   return ListedHidden(hostPath);
+}
+
+std::string HostProgramName(const std::string& systemName) {
+  constexpr std::string_view kExe = ".exe";
+  if (systemName.size() <= kExe.size()) return systemName;
+  const std::string_view tail = std::string_view(systemName).substr(systemName.size() - kExe.size());
+  for (std::size_t i = 0; i < kExe.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExe[i]) return systemName;
+  return systemName.substr(0, systemName.size() - kExe.size());
 }
 
 // ---- the port's operations on system paths

@@ -21,6 +21,7 @@ PlatformContext CreateLinuxPlatform() {
   p.registry = CreateFileRegistry(CorvanFolder(ConfigHome()) + "/registry");
   p.mutexes = CreateUserMutexes();
   p.windows = CreateX11WindowFinder();
+  p.processes = CreateLinuxProcesses(*p.windows);
   p.os = CreateLinuxOsVersion();
   p.fileVersion = CreateElfFileVersion();
   p.folders = CreateLinuxSystemFolders(CorvanFolder(DataHome()));
@@ -43,6 +44,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.registry = CreateSimRegistry(*world);
   p.mutexes = CreateSimMutexes(*world, CreateUserMutexes());
   p.windows = CreateSimWindowFinder(*world, CreateX11WindowFinder());
+  p.processes = CreateSimProcesses(*world);
   p.os = CreateSimOsVersion(*world);
   p.fileVersion = CreateSimFileVersion(*world, CreateElfFileVersion());
   p.folders = CreateSimSystemFolders(*world);

@@ -88,7 +88,7 @@ void ReadSections(SimWorld& w) {
     w.windows.push_back({Str(win, "title"), Str(win, "class")});
   for (const auto& p : j.value("processes", json::array()))
     w.processes.push_back({p.value("pid", 0u), Str(p, "name"), Str(p, "path"),
-                           p.value("mutexes", std::vector<std::string>{})});
+                           p.value("mutexes", std::vector<std::string>{}), Str(p, "onClose") == "ignore"});
   for (const auto& f : j.value("files", json::array()))
     if (f.contains("version"))
       w.fileVersions[w.Resolve(Str(f, "path"))] = ReadVersion(Str(f, "version"));

@@ -187,6 +187,18 @@ class CX11WindowFinder : public IWindowFinder {
     return connection->Synced() && sent != 0;
   }
 
+  std::vector<WindowId> WindowsOfProcess(std::uint32_t pid) override {
+    std::lock_guard guard(lock);
+    std::vector<WindowId> found;
+    if (!Connect()) return found;
+    for (Window window : Candidates()) {
+      const Property owner = Read(window, Intern("_NET_WM_PID"), XA_CARDINAL);
+      if (owner.format == 32 && owner.count == 1 && static_cast<std::uint32_t>(*reinterpret_cast<const long*>(owner.data.get())) == pid)
+        found.push_back(window);
+    }
+    return found;
+  }
+
  private:
   bool Connect() {
     if (!tried) {

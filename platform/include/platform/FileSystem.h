@@ -30,6 +30,11 @@ class IFileSystem {
 
 std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes);
 
+// Programs on Linux carry no ".exe": the system's program name "NAME.exe"
+// (any letter case) is the host file "NAME". Lists and logic keep the
+// system's names; this is the one place that turns them into host names.
+std::string HostProgramName(const std::string& systemName);
+
 // Copies to a temporary name beside `to`, flushes it, reads it back from the
 // medium and compares its CRC-32 with the source's, then renames it over
 // `to`, with the source's permission bits. Until then an old `to` stays as

@@ -11,6 +11,7 @@
 #include "platform/MediaDevices.h"
 #include "platform/NamedMutex.h"
 #include "platform/OsVersion.h"
+#include "platform/Processes.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/SimDeviceBoard.h"
@@ -25,6 +26,7 @@ struct PlatformContext {
   std::unique_ptr<IRegistry> registry;
   std::unique_ptr<INamedMutexes> mutexes;
   std::unique_ptr<IWindowFinder> windows;
+  std::unique_ptr<IProcesses> processes;
   std::unique_ptr<IOsVersion> os;
   std::unique_ptr<IFileVersion> fileVersion;
   std::unique_ptr<ISystemFolders> folders;

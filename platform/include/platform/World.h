@@ -31,6 +31,7 @@ struct SimProcess {
   std::string name;
   std::string path;
   std::vector<std::string> mutexes;   // named mutexes the process holds
+  bool ignoresClose = false;          // "onClose": "ignore": only SIGKILL ends it
 };
 
 struct SimWorld {
