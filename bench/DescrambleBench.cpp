@@ -10,20 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "device/LegacyContainer.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
+using bench::Clock;
+using bench::Median;
+using bench::Seconds;
 
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 64;

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "update/PackageArchive.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 namespace {
 
 constexpr std::size_t kMiB = 1 << 20;
 constexpr int kMembers = 4;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Firmware images: mostly incompressible code and data, with padded areas.
 std::vector<char> ImageChunk(std::mt19937_64& random) {
@@ -82,11 +82,6 @@ double Unzip(const std::string& zip, const fs::path& folder) {
   return seconds;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
   fs::remove_all(work / "ours");
   fs::remove_all(work / "unzip");
   fs::remove(zip);
-  const double a = Median(ours), b = Median(unzip);
+  const double a = bench::Median(ours), b = bench::Median(unzip);
   std::printf("extract: ratio %.2f (ours/unzip) ours %.3f s, unzip %.3f s, median of %d rounds, %zu MB deflated\n",
               a / b, a, b, rounds, sizeMb);
   return 0;

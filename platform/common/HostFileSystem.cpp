@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -66,14 +67,19 @@ std::string JoinBelow(std::string folder, const std::vector<std::string>& parts)
 
 class CHostFileSystem : public IFileSystem {
  public:
-  explicit CHostFileSystem(IVolumes& volumes) : volumes_(volumes) {}
+  CHostFileSystem(IVolumes& volumes, std::string installFolder)
+      : volumes_(volumes), installFolder_(std::move(installFolder)) {}
 
   std::string HostPath(const std::string& systemPath) override {
     const char letter = DriveLetterOf(systemPath);
     if (letter == 0) {   // a host folder with the system's parts appended
       std::string host = systemPath;
       std::replace(host.begin(), host.end(), '\\', '/');
-      return Climbs(host) ? std::string() : host;
+      if (Climbs(host)) return {};
+      const auto slash = host.find_last_of('/');
+      if (!installFolder_.empty() && slash != std::string::npos && host.substr(0, slash) == installFolder_)
+        return installFolder_ + "/" + HostProgramName(host.substr(slash + 1));
+      return host;
     }
     const std::string folder = volumes_.HostFolder(letter);
     if (folder.empty()) return {};
@@ -82,6 +88,7 @@ class CHostFileSystem : public IFileSystem {
 
  private:
   IVolumes& volumes_;
+  std::string installFolder_;
 };
 
 }  // namespace
@@ -257,6 +264,12 @@ bool IFileSystem::IsHidden(const std::string& systemPath) {
   return !host.empty() && IsHostHidden(host);
 }
 
-std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes) {
-  return std::make_unique<CHostFileSystem>(volumes);
+std::string OwnInstallFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.parent_path().string();
+}
+
+std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes, std::string installFolder) {
+  return std::make_unique<CHostFileSystem>(volumes, std::move(installFolder));
 }

@@ -95,6 +95,7 @@ void ReadSections(SimWorld& w) {
   if (auto folders = j.find("folders"); folders != j.end()) {
     if (folders->contains("windows")) w.windowsFolder = w.Resolve(Str(*folders, "windows"));
     if (folders->contains("system")) w.systemFolder = w.Resolve(Str(*folders, "system"));
+    if (folders->contains("install")) w.installFolder = w.Resolve(Str(*folders, "install"));
   }
 }
 

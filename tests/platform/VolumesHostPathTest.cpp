@@ -48,6 +48,25 @@ TEST(HostPath, SystemPathsOnTheHost) {
   for (const auto& c : cases) EXPECT_EQ(fileSystem->HostPath(c.system), c.host) << c.system;
 }
 
+// Programs in the install folder carry no ".exe" on the host; elsewhere names stay as they are.
+TEST(HostPath, ProgramNamesInTheInstallFolder) {
+  CTwoVolumes volumes;
+  auto fileSystem = CreateHostFileSystem(volumes, "/opt/corvan");
+  const struct {
+    const char* system;
+    const char* host;
+  } cases[] = {
+      {"/opt/corvan\\CorvanFirmwareUpdater.exe", "/opt/corvan/CorvanFirmwareUpdater"},
+      {"/opt/corvan\\FwLauncher.EXE", "/opt/corvan/FwLauncher"},
+      {"/opt/corvan\\FwLauncher.ex_", "/opt/corvan/FwLauncher.ex_"},
+      {"/opt/corvan\\dock3.inf", "/opt/corvan/dock3.inf"},
+      {"/opt/corvan\\Fonts\\a.exe", "/opt/corvan/Fonts/a.exe"},
+      {"/home/u/.cache/Corvan\\setup.exe", "/home/u/.cache/Corvan/setup.exe"},
+      {"E:\\setup.exe", "/media/u/STICK/setup.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileSystem->HostPath(c.system), c.host) << c.system;
+}
+
 TEST(DriveLetters, RootsAndLetters) {
   EXPECT_EQ(DriveLetterOf("e:\\x"), 'E');
   EXPECT_EQ(DriveLetterOf("E:"), 'E');

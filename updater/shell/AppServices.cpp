@@ -60,7 +60,7 @@ std::string ProgramFolder(const std::string& path) {
 
 int FinishLauncherUpdate(const std::string& programPath) {
   const fs::path folder = ProgramFolder(programPath);
-  const fs::path fresh = folder / kNewLauncher, current = folder / kLauncher;
+  const fs::path fresh = folder / kNewLauncher, current = folder / HostProgramName(kLauncher);
   std::error_code ec;
   if (!fs::exists(fresh, ec)) return 1;
   if (IsProgramRunning(current.string())) return 0;   // its file cannot be replaced while it runs

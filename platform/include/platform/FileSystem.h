@@ -28,7 +28,11 @@ class IFileSystem {
   bool IsHidden(const std::string& systemPath);
 };
 
-std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes);
+// `installFolder` (a host folder, the programs' own): there a system program
+// name "NAME.exe" is the host file "NAME" (see HostProgramName).
+std::unique_ptr<IFileSystem> CreateHostFileSystem(IVolumes& volumes, std::string installFolder = "");
+// The folder of the running program: where the system's programs are installed.
+std::string OwnInstallFolder();
 
 // Programs on Linux carry no ".exe": the system's program name "NAME.exe"
 // (any letter case) is the host file "NAME". Lists and logic keep the

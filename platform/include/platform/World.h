@@ -42,6 +42,7 @@ struct SimWorld {
   std::vector<SimWindow> windows;
   std::vector<SimProcess> processes;
   std::map<std::string, FileVersion> fileVersions;   // host path -> version
+  std::string installFolder;          // host path of the programs' folder; empty: the running program's
   std::string windowsFolder;          // host paths; empty: under the data folder
   std::string systemFolder;
   nlohmann::json raw;                 // the whole document, for the later sections

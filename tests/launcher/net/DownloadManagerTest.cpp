@@ -37,9 +37,11 @@ class DownloadManagerTest : public testing::Test {
   // The launcher's folder holds an updater of `installed` version.
   void SetUp() override { std::filesystem::create_directories(temp / "app"); }
   void Start(const std::string& installed) {
-    testutil::WriteFile(temp / "app/CorvanFirmwareUpdater.exe", "old updater");
-    const std::string json = R"({"os": {"platform": "nt", "major": 10}, "files": [{"path": ")" +
-                             (temp / "app/CorvanFirmwareUpdater.exe") + R"(", "version": ")" + installed + R"("}]})";
+    // The programs' folder: its "CorvanFirmwareUpdater.exe" is the host file "CorvanFirmwareUpdater".
+    testutil::WriteFile(temp / "app/CorvanFirmwareUpdater", "old updater");
+    const std::string json = R"({"os": {"platform": "nt", "major": 10}, "folders": {"install": ")" + (temp / "app") +
+                             R"("}, "files": [{"path": ")" + (temp / "app/CorvanFirmwareUpdater") +
+                             R"(", "version": ")" + installed + R"("}]})";
     platform = std::make_unique<PlatformContext>(CreateSimPlatform(ParseWorld(json, temp / "world.json")));
     manager = std::make_unique<CDownloadManager>(*platform, loop, view,
                                                  ManagerSettings{temp / "app", "127.0.0.1", testutil::NginxPort()});

@@ -156,7 +156,7 @@ class RunningProgram {
 TEST(FinishLauncherUpdate, ReplacesTheLauncherUnlessItRuns) {
   TempDir dir;
   const std::string program = dir / "CorvanFirmwareUpdater";
-  const std::string fresh = dir / "FwLauncher.ex_", current = dir / "FwLauncher.exe";
+  const std::string fresh = dir / "FwLauncher.ex_", current = dir / "FwLauncher";   // the host name of FwLauncher.exe
   WriteFile(program, "updater");
 
   // Nothing to do.
@@ -189,7 +189,7 @@ TEST(FinishLauncherUpdate, ReplacesTheLauncherUnlessItRuns) {
 TEST(FinishLauncherUpdate, AFailedCopyKeepsBothLaunchers) {
   TempDir dir;
   const std::string program = dir / "CorvanFirmwareUpdater";
-  const std::string fresh = dir / "FwLauncher.ex_", current = dir / "FwLauncher.exe";
+  const std::string fresh = dir / "FwLauncher.ex_", current = dir / "FwLauncher";   // the host name of FwLauncher.exe
   WriteFile(current, "old launcher");
   WriteFile(fresh, std::string(256 * 1024, 'n'));
   const int result = testutil::WithFileSizeLimit(100 * 1024, [&] { return FinishLauncherUpdate(program); });
