@@ -115,6 +115,12 @@ class UpdaterInstances : public testing::Test {
     return window;
   }
 
+  // Mapped and shown: the page the user sees, not one of the pages still hidden.
+  bool Viewable(Window window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
   // Position in the root's children, bottom to top; -1 when not there.
   int StackIndex(Window window) const {
     Window root = None, parent = None, *children = nullptr;
@@ -143,6 +149,8 @@ TEST_F(UpdaterInstances, SecondUpdaterRaisesTheFirstAndLeaves) {
   for (auto until = Clock::now() + std::chrono::seconds(20); !found && Clock::now() < until && first.Running();) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     found = finder->Find("", kTitle);
+    // Every page is a window with this title; until the first page is mapped, a hidden one may be found.
+    if (found && !Viewable(static_cast<Window>(found))) found = 0;
   }
   ASSERT_NE(found, 0u) << "the first updater shows no window titled " << kTitle;
   const Window updater = TopLevelOf(static_cast<Window>(found));
