@@ -99,7 +99,10 @@ void CDownloadManager::ListArrived() {
   };
   input.installedVersion = GetInstalledVersion(*platform_.registry);
   UpdatePlan plan = PlanUpdate(std::move(entries), input);
-  if (plan.mainVersion) view_.MainVersion(*plan.mainVersion);
+  if (plan.mainVersion) {
+    outcome_.newMainVersion = *plan.mainVersion;
+    view_.MainVersion(outcome_.newMainVersion);
+  }
   entries_ = std::move(plan.entries);
   state_ = UpdateState::kDownloading;
   loop_.Post([this] { DownloadNext(); });

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "HandOff.h"
 #include "RangeClient.h"
 #include "UpdateList.h"
 
@@ -45,6 +46,8 @@ class CDownloadManager : public IRangeClientOwner {
   const std::vector<UpdateEntry>& Entries() const { return entries_; }
   const std::string& WorkFolder() const { return workFolder_; }
   const std::string& Host() const { return host_; }
+  FinishedRun HandOffFacts() { return {outcome_, entries_, settings_.ownFolder, workFolder_}; }
+  void CloseConnection() { client_.Cancel(); }
 
   void OnRangeProgress(std::uint64_t received, std::uint64_t total) override;
   void OnTransferEnded(bool complete) override;
@@ -73,6 +76,7 @@ class CDownloadManager : public IRangeClientOwner {
   UpdateState state_ = UpdateState::kIdle;
   int reason_ = kNoFailure;
   bool started_ = false;
+  RunOutcome outcome_;
   std::vector<UpdateEntry> entries_;
   std::size_t currentIndex_ = 0;
   std::string workFolder_, host_, pathPrefix_, osTag_;

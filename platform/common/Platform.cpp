@@ -28,7 +28,8 @@ PlatformContext CreateLinuxPlatform() {
   p.shell = CreateLinuxShell();
   p.internet = CreateCurlInternet();
   p.volumes = CreateLinuxVolumes();
-  p.fileSystem = CreateHostFileSystem(*p.volumes, OwnInstallFolder());
+  p.installFolder = OwnInstallFolder();
+  p.fileSystem = CreateHostFileSystem(*p.volumes, p.installFolder);
   p.aspi = CreateLinuxAspi();
   p.dosIoctl = CreateLinuxDosIoctl();
   p.mediaDevices = CreateLibmtpDevices();
@@ -52,8 +53,8 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.internet = CreateCurlInternet();
   p.simDevices = std::make_shared<CSimDeviceBoard>(*world);
   p.volumes = CreateSimVolumes(*world, p.simDevices);
-  p.fileSystem =
-      CreateHostFileSystem(*p.volumes, world->installFolder.empty() ? OwnInstallFolder() : world->installFolder);
+  p.installFolder = world->installFolder.empty() ? OwnInstallFolder() : world->installFolder;
+  p.fileSystem = CreateHostFileSystem(*p.volumes, p.installFolder);
   p.aspi = CreateSimAspi(*world);
   p.dosIoctl = CreateSimDosIoctl(*world);
   p.mediaDevices = CreateSimMediaDevices(*world, p.simDevices);

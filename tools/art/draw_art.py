@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draw every picture of the updater wizard and save it as a GIF.
+"""Draw every picture of the updater wizard (GIFs) and of the launcher (PNGs).
 
 All artwork is flat vector drawing done here with Pillow; nothing is loaded
 from outside.  Shapes are drawn at a multiple of the final size and reduced
@@ -8,7 +8,7 @@ then reduced to its own 256-colour palette without dithering.
 
 The output is deterministic: running the script twice gives identical files.
 
-Usage:  python3 tools/art/draw_art.py [output-directory]
+Usage:  python3 tools/art/draw_art.py [updater-directory [launcher-directory]]
 """
 
 import math
@@ -26,6 +26,7 @@ except ImportError:  # pragma: no cover - fall back to the system interpreter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "updater", "res", "pictures"))
+LAUNCHER_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "launcher", "res", "pictures"))
 
 # --------------------------------------------------------------------------
 # Colour scheme
@@ -295,6 +296,12 @@ def save_gif(img, path, backdrop_share=0.5):
     q.putdata(index)
     q.info = {}
     q.save(path, format="GIF", optimize=False)
+
+
+def save_png(img, path):
+    """Plain PNG: no metadata, fixed compression, so the bytes never change."""
+    clean = Image.frombytes(img.mode, img.size, img.tobytes())
+    clean.save(path, format="PNG", optimize=False, compress_level=9)
 
 
 # --------------------------------------------------------------------------
@@ -645,6 +652,71 @@ def pic_icon(n):
     return compose(bg, a)
 
 
+# --------------------------------------------------------------------------
+# Launcher pictures
+# --------------------------------------------------------------------------
+
+BANNER_W, BANNER_H = 592, 170
+BANNER_ART_W = 200          # the patterned, lit part; the launcher's text starts at x 180
+BANNER_DARKEN = 0.78        # the band fades to this at the right edge
+BANNER_EDGE = (64, 100, 168)
+BANNER_PLAYER_W = 68
+BANNER_PLAYER_X = 88
+BANNER_PLAYER_Y = 21
+
+
+def banner_backdrop():
+    w, h = BANNER_W, BANNER_H
+    ph = BANNER_PLAYER_W * 136 / 80.0
+    img = band_backdrop(w, h, pattern=False)
+    # the pattern and glow fade out to nothing at BANNER_ART_W, so the
+    # patterned strip joins the plain band without a seam
+    left = band_backdrop(BANNER_ART_W, h, pattern=True, pattern_fade_from=120,
+                         glow=(BANNER_PLAYER_X + BANNER_PLAYER_W / 2.0 - 8, BANNER_PLAYER_Y + ph / 2, 62, 70, 64))
+    img.paste(left, (0, 0))
+    # a little darker to the right: calm ground for the launcher's white text
+    ramp = Image.new("L", (w, 1))
+    ramp.putdata([int(round(255 * (1.0 - (1.0 - BANNER_DARKEN) * x / float(w - 1)))) for x in range(w)])
+    img = ImageChops.multiply(img, Image.merge("RGB", [ramp.resize((w, h), Image.NEAREST)] * 3))
+    # a thin light edge ends the picture cleanly above the window's grey
+    ImageDraw.Draw(img).line([(0, h - 1), (w - 1, h - 1)], fill=BANNER_EDGE)
+    return img
+
+
+def pic_banner():
+    a = Art(BANNER_W, BANNER_H, SS)
+    px, py, pw = BANNER_PLAYER_X, BANNER_PLAYER_Y, BANNER_PLAYER_W
+    ph = pw * 136 / 80.0
+    a.soft_shadow((px + 4, py + ph - 5, px + pw - 4, py + ph + 8), 150, 3.5)
+    draw_player(a, px, py, pw, "sync")
+    # download sign: the new firmware coming down into a tray
+    cx, top = px - 38, py + 27
+    draw_down_arrow(a, cx, top, top + 46, 5.5, ARROW)
+    a.stroke([(cx - 17, top + 38), (cx - 17, top + 55), (cx + 17, top + 55), (cx + 17, top + 38)], 5, ARROW)
+    return compose(banner_backdrop(), a)
+
+
+def pic_launcher_icon(n=48):
+    s = 16
+    k = n / 48.0
+    a = Art(n, n, s)
+    pw = 25 * k
+    draw_player(a, 8 * k, 1.5 * k, pw, "note")
+    # update badge: round amber badge with white chasing arrows
+    bx, by, br = 36.0 * k, 36.0 * k, 9.4 * k
+    a.soft_shadow((bx - br, by - br + 1.5 * k, bx + br + 1.5 * k, by + br + 3 * k), 90, 1.2 * k)
+    a.circle(bx, by, br + 1.5 * k, WHITE)
+    a.circle(bx, by, br, (252, 168, 40), (222, 112, 16))
+    draw_sync(a, bx, by, 5.0 * k, 1.9 * k, WHITE)
+    return a.reduced()
+
+
+LAUNCHER_PICTURES = [
+    ("banner.png", pic_banner),
+    ("icon.png", pic_launcher_icon),
+]
+
+
 PICTURES = [
     ("background.gif", pic_background),
     ("main.gif", pic_main),
@@ -672,6 +744,15 @@ def main(argv):
         img = fn()
         path = os.path.join(out, name)
         save_gif(img, path)
+        print("%-18s %dx%d" % (name, img.size[0], img.size[1]))
+    # an updater folder given alone means: only the updater's pictures
+    if len(argv) == 2:
+        return 0
+    out = argv[2] if len(argv) > 2 else LAUNCHER_OUT
+    os.makedirs(out, exist_ok=True)
+    for name, fn in LAUNCHER_PICTURES:
+        img = fn()
+        save_png(img, os.path.join(out, name))
         print("%-18s %dx%d" % (name, img.size[0], img.size[1]))
     return 0
 

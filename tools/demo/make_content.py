@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Builds the demo server's content into a folder: the head catalogue, the
 player picture, read-me texts and a firmware package per demo player (zip with
-firmware.inf and images), all from sources in this folder.
+firmware.inf and images), all from sources in this folder; and the
+launcher's update server, which offers the updater CORVAN_DEMO_UPDATER.
 
     make_content.py OUT [SCRAMBLER]
 
 The legacy player's package holds a container made by SCRAMBLER (the
 corvan_scramble tool); without it that package is left out."""
+import hashlib
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -80,6 +83,29 @@ def put(out, rel, data=None, source=None):
     return target
 
 
+def raised_version():
+    """The build's version with its last part one higher: what the launcher finds newer."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        parts = re.search(r"project\(Corvan VERSION ([0-9.]+)", f.read()).group(1).split(".")
+    parts[-1] = str(int(parts[-1]) + 1)
+    return ".".join(parts)
+
+
+def launcher_content(out, updater):
+    """The self-update server: its host list and an update list that offers
+    the built updater as a newer version (without it the list is empty)."""
+    put(out, "update/dock/host/dock3.inf", crlf(os.path.join(HERE, "content", "dock3.inf")))
+    line = b""
+    if updater and os.path.isfile(updater):
+        with open(updater, "rb") as f:
+            data = f.read()
+        put(out, "update/firmwareupdater/xp/eng/CorvanFirmwareUpdater.exe", data)
+        md5 = hashlib.md5(data).hexdigest().upper()
+        line = ("0|CorvanFirmwareUpdater.exe|%s|0|$INSTDIR|./|0|0|0|%s||0|%d\r\n"
+                % (raised_version(), md5, len(data))).encode()
+    put(out, "update/firmwareupdater/xp/eng/update.inf", line)
+
+
 def main(out, scrambler=None):
     shutil.copytree(os.path.join(HERE, "www"), out, dirs_exist_ok=True)
     put(out, "images/a20.gif", source=os.path.join(HERE, "content", "a20.gif"))
@@ -91,6 +117,7 @@ def main(out, scrambler=None):
     mtp_package(put(out, "fw/z30/Z30_MSC_EU_v301.zip", b""), "z30-msc-firmware.inf", (("z30msc", 64),))
     mtp_package(put(out, "fw/z30/Z30_PFD_EU_v302.zip", b""), "z30-pfd-firmware.inf", (("z30pfd", 64),))
     bulk_package(put(out, "fw/t10/T10_v110.zip", b""))
+    launcher_content(out, os.environ.get("CORVAN_DEMO_UPDATER"))
     if scrambler:
         target = put(out, "fw/r10/R10_v107.zip", b"")
         try:

@@ -1,9 +1,11 @@
-// Writes every page and window of the wizard as a PNG file, for review.
+// Writes every page and window of the wizard and the launcher as a PNG file, for review.
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 
+#include "LauncherDlg.h"
+#include "LauncherTexts.h"
 #include "Pages.h"
 #include "platform/Platform.h"
 #include "shell/Messages.h"
@@ -59,6 +61,27 @@ void SaveMessageBox(CUpdaterHostDlg& host, int textId, int captionId, bool quest
   Save(box, name);
 }
 
+void SaveLauncherBox(const std::string& text, QMessageBox::Icon icon, bool question, const QString& name) {
+  QMessageBox box(icon, QString::fromLatin1(kLauncherCaption), QString::fromStdString(text),
+                  question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+  box.show();
+  Save(box, name);
+}
+
+// The launcher while it downloads a newer updater, and its two questions.
+void SaveLauncher(PlatformContext& platform) {
+  CLauncherDlg window(platform, ManagerSettings{platform.installFolder, "127.0.0.1", 9});
+  window.MainVersion("2.7.0.0");
+  window.FileStarted("CorvanFirmwareUpdater.exe");
+  window.ProgressRange(100);
+  window.ProgressPos(40);
+  window.ShowWindow();
+  Save(window, "launcher-149-downloading");
+  SaveLauncherBox(FormatLauncherText(IDS_RESTART_QUESTION, "2.7.0.0"), QMessageBox::Question, true,
+                  "launcher-box-restart");
+  SaveLauncherBox(LoadLauncherText(IDS_CANNOT_RUN_MAIN), QMessageBox::Critical, false, "launcher-box-cannot-run");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,5 +113,6 @@ int main(int argc, char** argv) {
   Save(steps, "window-134-k50-steps");
   SaveMessageBox(host, IDS_CANCEL_QUESTION, IDS_CANCEL_CAPTION, true, "box-cancel-question");
   SaveMessageBox(host, IDS_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
+  SaveLauncher(platform);
   return 0;
 }

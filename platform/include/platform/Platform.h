@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/Aspi.h"
 #include "platform/DeviceChanges.h"
@@ -23,6 +24,7 @@
 // Every platform service of a program, built once in main() and handed to the logic.
 struct PlatformContext {
   std::shared_ptr<const SimWorld> world;   // null on the real machine
+  std::string installFolder;               // the programs' own folder, a host path
   std::unique_ptr<IRegistry> registry;
   std::unique_ptr<INamedMutexes> mutexes;
   std::unique_ptr<IWindowFinder> windows;
