@@ -37,6 +37,9 @@ std::string CDownloadManager::Language() { return GetLanguageCode(*platform_.reg
 
 void CDownloadManager::Start() {
   osTag_ = GetOsTag(*platform_.os);
+  workFolder_ = platform_.CacheFolder() + "\\" + kWorkFolderName;
+  // A killed run's install is undone first; while that fails its backups stay and nothing new goes in.
+  if (!UndoInterruptedInstall(platform_, workFolder_)) return Abort(kCannotReplace);
   PrepareWorkFolder();
   const auto local = ReadText(Host(settings_.ownFolder + "\\" + kHostListName));
   if (const auto host = local ? FindDockHost(*local, Language()) : std::nullopt) {
@@ -48,7 +51,6 @@ void CDownloadManager::Start() {
 
 // Emptied first: nothing a killed run left may pass for this run's download.
 void CDownloadManager::PrepareWorkFolder() {
-  workFolder_ = platform_.CacheFolder() + "\\" + kWorkFolderName;
   std::error_code ec;
   const std::string host = Host(workFolder_);
   if (!host.empty()) std::filesystem::remove_all(host, ec);
@@ -158,22 +160,11 @@ void CDownloadManager::OnTransferEnded(bool complete) {
   }
 }
 
-// Each download against its listed size and digest before anything is installed.
-bool CDownloadManager::Verified(const UpdateEntry& e) {
-  const DownloadPlace place = PlaceOf(e, pathPrefix_, osTag_, "", workFolder_, platform_.CacheFolder());
-  const std::string host = Host(place.localPath);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(host, ec);
-  if (ec || (e.size > 0 && size != static_cast<std::uintmax_t>(e.size))) return false;
-  return e.checksum.empty() || e.zipped == 1 || FileMd5Hex(host) == e.checksum;
-}
-
-// Installing what arrived belongs to the next step of the launcher; the run
-// ends here once every download is verified.
 void CDownloadManager::Install() {
-  for (const UpdateEntry& e : entries_)
-    if (NextDownload({e}, 0) && !Verified(e)) return Abort(kBadFile);
-  Finish(UpdateState::kDone);
+  InstallJob job{platform_, entries_, outcome_, workFolder_, [this] { view_.LetMessageThrough(); }};
+  const InstallEnd end = InstallEntries(job);
+  reason_ = end.reason;
+  Finish(end.done ? UpdateState::kDone : UpdateState::kFailed);
 }
 
 void CDownloadManager::Finish(UpdateState state) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HandOff.h"
+#include "Installer.h"
 #include "RangeClient.h"
 #include "UpdateList.h"
 
@@ -19,13 +20,13 @@ class ILauncherView {
   virtual void ProgressPos(std::uint64_t received) = 0;
   virtual void MainVersion(const std::string& version) = 0;   // the updater's listed version
   virtual void Finished() = 0;                                // the run ended: the hand-off
+  virtual void LetMessageThrough() {}                         // between install steps
   // A connection attempt hung; on the watchdog's thread: start the updater, end the process.
   virtual void ConnectionHung() = 0;
 };
 
 enum class UpdateState { kIdle = 0, kFetchingHostList = 1, kFetchingList = 2, kDownloading = 3,
                          kInstalling = 4, kDone = 5, kFailed = 6 };
-enum FailureReason : int { kNoFailure = 0, kNoHost = 1, kNetwork = 2, kDiskFull = 3, kBadFile = 5, kCannotReplace = 6 };
 
 struct ManagerSettings {
   std::string ownFolder;     // the launcher's folder, system form, no trailing "\"
@@ -61,7 +62,6 @@ class CDownloadManager : public IRangeClientOwner {
   void ListArrived();
   void DownloadNext();
   void Install();
-  bool Verified(const UpdateEntry& entry);
   void Fetch(const std::string& serverPath, const std::string& localPath);
   void Finish(UpdateState state);
   void Abort(FailureReason reason);

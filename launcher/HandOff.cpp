@@ -37,18 +37,20 @@ void RunPrograms(PlatformContext& platform, const FinishedRun& run, IHandOffView
 }  // namespace
 
 void FinishUpdate(PlatformContext& platform, const FinishedRun& run, IHandOffView& view,
-                  const std::function<void()>& restartSystem) {
+                  const std::function<bool()>& restartSystem) {
   view.Disappear();
   RunOutcome& outcome = run.outcome;
-  bool restartNow = false;
-  if (outcome.restartNeeded) {
-    restartNow = view.AskYesNo(FormatLauncherText(IDS_RESTART_QUESTION, outcome.newMainVersion));
-    if (restartNow) outcome.runMainAfter = false;
-    outcome.restartNeeded = restartNow;
-  }
-  if (!restartNow) RunPrograms(platform, run, view);
+  outcome.restartNeeded =
+      outcome.restartNeeded && view.AskYesNo(FormatLauncherText(IDS_RESTART_QUESTION, outcome.newMainVersion));
+  if (!outcome.restartNeeded) RunPrograms(platform, run, view);
   RemoveFlatFolder(*platform.fileSystem, outcome.backupFolder);
   RemoveFlatFolder(*platform.fileSystem, run.workFolder);
-  if (outcome.restartNeeded && restartSystem) restartSystem();
+  if (outcome.restartNeeded) {
+    // A refused restart goes on as if the user had said No.
+    if (restartSystem && restartSystem())
+      outcome.runMainAfter = false;
+    else
+      RunPrograms(platform, run, view);
+  }
   view.EndLauncher();
 }

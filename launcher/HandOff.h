@@ -34,7 +34,7 @@ class IHandOffView {
 
 // The end of every run, once the connection is closed: the restart
 // question, the programs to run (the updater from the launcher's own
-// folder), the backup and work folders emptied and removed, the restart,
-// the end of the launcher.
+// folder), the backup and work folders emptied and removed, the restart
+// (`restartSystem`: false when refused), the end of the launcher.
 void FinishUpdate(PlatformContext& platform, const FinishedRun& run, IHandOffView& view,
-                  const std::function<void()>& restartSystem);
+                  const std::function<bool()>& restartSystem);

@@ -12,6 +12,7 @@
 #include "LauncherStart.h"
 #include "LauncherTexts.h"
 #include "platform/EmbeddedFiles.h"
+#include "platform/Platform.h"
 
 extern const EmbeddedFile kLauncherPictures[];
 
@@ -118,7 +119,7 @@ void CLauncherDlg::MainVersion(const std::string& version) {
 
 void CLauncherDlg::Finished() {
   manager_->CloseConnection();
-  FinishUpdate(platform_, manager_->HandOffFacts(), *this, {});
+  FinishUpdate(platform_, manager_->HandOffFacts(), *this, [this] { return platform_.power->RequestRestart(); });
 }
 
 // On the watchdog's thread, while this thread may be anywhere.
@@ -126,6 +127,8 @@ void CLauncherDlg::ConnectionHung() {
   StartMainProgram(platform_);
   TerminateOwnProcess();
 }
+
+void CLauncherDlg::LetMessageThrough() { QCoreApplication::processEvents(); }
 
 void CLauncherDlg::Disappear() { hide(); }
 

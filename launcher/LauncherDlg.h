@@ -28,6 +28,7 @@ class CLauncherDlg : public QWidget, public ILauncherView, public IHandOffView {
   void MainVersion(const std::string& version) override;
   void Finished() override;
   void ConnectionHung() override;
+  void LetMessageThrough() override;
 
   void Disappear() override;
   bool AskYesNo(const std::string& question) override;

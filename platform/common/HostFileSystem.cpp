@@ -181,11 +181,15 @@ int FatHidden(const std::string& hostPath, bool set, bool& hidden) {
 
 }  // namespace
 
+std::string TemporaryPathFor(const std::string& hostPath) {
+  return FolderOf(hostPath) + "/." + NameOf(hostPath) + ".part";
+}
+
 bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo) {
   CUniqueFd from(::open(hostFrom.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat source {};
   if (from.Get() < 0 || ::fstat(from.Get(), &source) != 0) return false;
-  const std::string temporary = FolderOf(hostTo) + "/." + NameOf(hostTo) + ".part";
+  const std::string temporary = TemporaryPathFor(hostTo);
   CUniqueFd to(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, source.st_mode & 0777));
   if (to.Get() < 0) return false;
   ::fchmod(to.Get(), source.st_mode & 0777);   // past the umask; FAT may keep its own idea of modes
@@ -194,7 +198,9 @@ bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo) {
                        CrcFromMedium(to.Get()) == sent && to.Close();
   // rename() replaces the old file in one step: it stands until the new one is whole.
   if (!written || ::rename(temporary.c_str(), hostTo.c_str()) != 0) {
+    const int error = errno;   // the caller tells a full disk from other failures
     ::unlink(temporary.c_str());
+    errno = error;
     return false;
   }
   SyncFolder(FolderOf(hostTo));

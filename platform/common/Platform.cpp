@@ -36,6 +36,9 @@ PlatformContext CreateLinuxPlatform() {
   p.deviceIo = CreateLinuxDeviceIo();
   p.deviceChanges = CreateLinuxDeviceChanges(*p.volumes);
   p.formatter = CreateLinuxFormatter(*p.volumes);
+  p.signature = CreateCodeSignature();
+  p.modules = CreateLinuxModuleRegistration();
+  p.power = CreateLogindPower();
   return p;
 }
 
@@ -61,6 +64,9 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.deviceIo = CreateSimDeviceIo(*world, p.simDevices);
   p.deviceChanges = CreateSimDeviceChanges(*world, p.simDevices);
   p.formatter = CreateSimFormatter(*world, p.simDevices);
+  p.signature = CreateSimCodeSignature(*world);
+  p.modules = CreateSimModuleRegistration(*world);
+  p.power = CreateSimPower(*world);
   return p;
 }
 

@@ -2,7 +2,8 @@
 """Builds the demo server's content into a folder: the head catalogue, the
 player picture, read-me texts and a firmware package per demo player (zip with
 firmware.inf and images), all from sources in this folder; and the
-launcher's update server, which offers the updater CORVAN_DEMO_UPDATER.
+launcher's update server, which offers the programs of the folder
+CORVAN_DEMO_PROGRAMS one version higher, signed with the key CORVAN_DEMO_KEY.
 
     make_content.py OUT [SCRAMBLER]
 
@@ -12,6 +13,7 @@ import hashlib
 import os
 import random
 import re
+import struct
 import shutil
 import subprocess
 import sys
@@ -83,27 +85,59 @@ def put(out, rel, data=None, source=None):
     return target
 
 
-def raised_version():
-    """The build's version with its last part one higher: what the launcher finds newer."""
+def build_version():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        parts = re.search(r"project\(Corvan VERSION ([0-9.]+)", f.read()).group(1).split(".")
-    parts[-1] = str(int(parts[-1]) + 1)
-    return ".".join(parts)
+        return [int(p) for p in re.search(r"project\(Corvan VERSION ([0-9.]+)", f.read()).group(1).split(".")]
 
 
-def launcher_content(out, updater):
-    """The self-update server: its host list and an update list that offers
-    the built updater as a newer version (without it the list is empty)."""
+def version_note(parts):
+    """The programs' version note (owner "Corvan", type 1, four 16-bit parts)."""
+    return struct.pack("<III", 7, 8, 1) + b"Corvan\0\0" + struct.pack("<4H", *parts)
+
+
+def raised_program(source, target, old, new):
+    """A copy of a built program whose version note says `new`: the newer build the server offers."""
+    with open(source, "rb") as f:
+        data = f.read()
+    if data.count(version_note(old)) != 1:
+        sys.exit("make_content: no single version note in " + source)
+    with open(target, "wb") as f:
+        f.write(data.replace(version_note(old), version_note(new)))
+
+
+def signed(path, signer, key):
+    subprocess.run([signer, "sign", key, path], check=True, stdout=subprocess.DEVNULL)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def list_line(name, version, mode, data):
+    md5 = hashlib.md5(data).hexdigest().upper()
+    return "0|%s|%s|0|$INSTDIR|./|%d|0|0|%s||0|%d\r\n" % (name, version, mode, md5, len(data))
+
+
+def launcher_content(out, programs, key):
+    """The self-update server: its host list and, given the built programs
+    and a signing key, an update list offering them one version higher,
+    signed, with a "registry.update" that records the new version."""
     put(out, "update/dock/host/dock3.inf", crlf(os.path.join(HERE, "content", "dock3.inf")))
-    line = b""
-    if updater and os.path.isfile(updater):
-        with open(updater, "rb") as f:
-            data = f.read()
-        put(out, "update/firmwareupdater/xp/eng/CorvanFirmwareUpdater.exe", data)
-        md5 = hashlib.md5(data).hexdigest().upper()
-        line = ("0|CorvanFirmwareUpdater.exe|%s|0|$INSTDIR|./|0|0|0|%s||0|%d\r\n"
-                % (raised_version(), md5, len(data))).encode()
-    put(out, "update/firmwareupdater/xp/eng/update.inf", line)
+    folder = "update/firmwareupdater/xp/eng/"
+    signer = os.path.join(programs or "", "corvan-sign")
+    if not (programs and key and os.path.isfile(signer)):
+        put(out, folder + "update.inf", b"")
+        return
+    old = build_version()
+    new = old[:3] + [old[3] + 1]
+    version = ".".join(map(str, new))
+    lines = ""
+    for name in ("CorvanFirmwareUpdater", "FwLauncher"):
+        target = put(out, folder + name + ".exe", b"")
+        raised_program(os.path.join(programs, name), target, old, new)
+        lines += list_line(name + ".exe", version, 0, signed(target, signer, key))
+    registry = put(out, folder + "registry.update",
+                   ("1|registry.update|1|Software\\Corvan\\Corvan Firmware Updater|0|version|%s|0\r\n" % version).encode())
+    lines += list_line("registry.update", "1.0.0.0", 2, signed(registry, signer, key))
+    put(out, folder + "update.inf", lines.encode())
 
 
 def main(out, scrambler=None):
@@ -117,7 +151,7 @@ def main(out, scrambler=None):
     mtp_package(put(out, "fw/z30/Z30_MSC_EU_v301.zip", b""), "z30-msc-firmware.inf", (("z30msc", 64),))
     mtp_package(put(out, "fw/z30/Z30_PFD_EU_v302.zip", b""), "z30-pfd-firmware.inf", (("z30pfd", 64),))
     bulk_package(put(out, "fw/t10/T10_v110.zip", b""))
-    launcher_content(out, os.environ.get("CORVAN_DEMO_UPDATER"))
+    launcher_content(out, os.environ.get("CORVAN_DEMO_PROGRAMS"), os.environ.get("CORVAN_DEMO_KEY"))
     if scrambler:
         target = put(out, "fw/r10/R10_v107.zip", b"")
         try:

@@ -42,8 +42,11 @@ std::string HostProgramName(const std::string& systemName);
 // Copies to a temporary name beside `to`, flushes it, reads it back from the
 // medium and compares its CRC-32 with the source's, then renames it over
 // `to`, with the source's permission bits. Until then an old `to` stays as
-// it was; on failure no temporary file is left and `to` is untouched.
+// it was; on failure no temporary file is left, `to` is untouched and errno
+// tells why.
 bool CopyFileVerified(const std::string& hostFrom, const std::string& hostTo);
+// The hidden name beside a file under which its new bytes are written before the rename.
+std::string TemporaryPathFor(const std::string& hostPath);
 // The hidden mark on a host path.
 bool SetHostHidden(const std::string& hostPath);
 bool IsHostHidden(const std::string& hostPath);

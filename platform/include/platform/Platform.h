@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Aspi.h"
+#include "platform/CodeSignature.h"
 #include "platform/DeviceChanges.h"
 #include "platform/DeviceIo.h"
 #include "platform/FileSystem.h"
@@ -10,6 +11,7 @@
 #include "platform/Formatter.h"
 #include "platform/Internet.h"
 #include "platform/MediaDevices.h"
+#include "platform/ModuleRegistration.h"
 #include "platform/NamedMutex.h"
 #include "platform/OsVersion.h"
 #include "platform/Processes.h"
@@ -17,6 +19,7 @@
 #include "platform/Shell.h"
 #include "platform/SimDeviceBoard.h"
 #include "platform/SystemFolders.h"
+#include "platform/SystemPower.h"
 #include "platform/Volumes.h"
 #include "platform/WindowFinder.h"
 #include "platform/World.h"
@@ -43,6 +46,9 @@ struct PlatformContext {
   std::shared_ptr<CSimDeviceBoard> simDevices;   // the simulated players; null on the real machine
   std::unique_ptr<IDeviceChanges> deviceChanges;
   std::unique_ptr<IFormatter> formatter;
+  std::unique_ptr<ICodeSignature> signature;
+  std::unique_ptr<IModuleRegistration> modules;
+  std::unique_ptr<ISystemPower> power;
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }

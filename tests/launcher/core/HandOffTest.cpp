@@ -50,9 +50,15 @@ class HandOffTest : public testing::Test {
     e.targetPath = temp / "app" + "\\" + name;
     return e;
   }
+  // The programs this hand-off started.
   std::vector<std::string> Finish() {
-    FinishUpdate(platform, {outcome, entries, temp / "app", temp / "work"}, view, [this] { ++restarts; });
-    return dynamic_cast<CSimShell&>(*platform.shell).Started();
+    const std::size_t before = dynamic_cast<CSimShell&>(*platform.shell).Started().size();
+    FinishUpdate(platform, {outcome, entries, temp / "app", temp / "work"}, view, [this] {
+      ++restarts;
+      return restartAccepted;
+    });
+    const std::vector<std::string> started = dynamic_cast<CSimShell&>(*platform.shell).Started();
+    return {started.begin() + static_cast<std::ptrdiff_t>(before), started.end()};
   }
   std::string Program(const std::string& name) { return temp / ("app/" + name); }
 
@@ -64,6 +70,7 @@ class HandOffTest : public testing::Test {
   std::vector<UpdateEntry> entries;
   FakeView view;
   int restarts = 0;
+  bool restartAccepted = true;
 };
 
 TEST_F(HandOffTest, StartsTheUpdaterFromItsOwnFolderAndCleansUp) {
@@ -106,6 +113,15 @@ TEST_F(HandOffTest, RestartQuestion) {
   EXPECT_EQ(Finish(), std::vector<std::string>{Program("CorvanFirmwareUpdater")});   // No: on as usual
   EXPECT_FALSE(outcome.restartNeeded);
   EXPECT_EQ(restarts, 1);
+
+  SetUp();
+  entries.clear();
+  outcome = RunOutcome{};
+  outcome.restartNeeded = true;
+  view.yes = true;
+  restartAccepted = false;   // a refused restart: as if the answer had been No
+  EXPECT_EQ(Finish(), std::vector<std::string>{Program("CorvanFirmwareUpdater")});
+  EXPECT_EQ(restarts, 2);
 }
 
 TEST_F(HandOffTest, AMissingUpdaterIsReportedAndTheFoldersStillGo) {

@@ -3,6 +3,8 @@
 // its check by size and digest, on the simulated platform.
 #include <QTest>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <openssl/evp.h>
 
@@ -41,7 +43,7 @@ class DownloadManagerTest : public testing::Test {
     testutil::WriteFile(temp / "app/CorvanFirmwareUpdater", "old updater");
     const std::string json = R"({"os": {"platform": "nt", "major": 10}, "folders": {"install": ")" + (temp / "app") +
                              R"("}, "files": [{"path": ")" + (temp / "app/CorvanFirmwareUpdater") +
-                             R"(", "version": ")" + installed + R"("}]})";
+                             R"(", "version": ")" + installed + R"("}], "signingKey": ")" + PublicKey() + R"("})";
     platform = std::make_unique<PlatformContext>(CreateSimPlatform(ParseWorld(json, temp / "world.json")));
     manager = std::make_unique<CDownloadManager>(*platform, loop, view,
                                                  ManagerSettings{temp / "app", "127.0.0.1", testutil::NginxPort()});
@@ -55,6 +57,24 @@ class DownloadManagerTest : public testing::Test {
                          "0|CorvanFirmwareUpdater.exe|2.6.0.1|0|$INSTDIR|./|0|0|0|" + md5 + "||0|" +
                              std::to_string(bytes.size()) + "\r\n");
   }
+  // The bytes with the test key's signature appended, as the maker publishes them.
+  std::string Signed(const std::string& bytes) {
+    PublicKey();   // makes the key pair
+    testutil::WriteFile(temp / "signed", bytes);
+    EXPECT_EQ(std::system((std::string(kSignTool) + " sign " + Key() + " " + (temp / "signed") + " >/dev/null").c_str()), 0);
+    return testutil::ReadFile(temp / "signed");
+  }
+  std::string Key() { return temp / "test-key.pem"; }
+  std::string PublicKey() {
+    if (!std::filesystem::exists(Key())) {
+      EXPECT_EQ(std::system((std::string(kSignTool) + " keygen " + Key() + " > " + (temp / "public")).c_str()), 0);
+    }
+    std::string key = testutil::ReadFile(temp / "public");
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+    return key;
+  }
+  static constexpr const char* kSignTool = CORVAN_BIN_DIR "/corvan-sign";
+
   std::string Md5(const std::string& bytes) {
     testutil::WriteFile(temp / "md5", bytes);
     return FileMd5Hex(temp / "md5");
@@ -73,8 +93,8 @@ class DownloadManagerTest : public testing::Test {
   std::unique_ptr<CDownloadManager> manager;
 };
 
-TEST_F(DownloadManagerTest, NewerUpdaterIsDownloadedAndChecked) {
-  const std::string updater(300000, 'u');
+TEST_F(DownloadManagerTest, NewerUpdaterIsDownloadedCheckedAndInstalled) {
+  const std::string updater = Signed(std::string(300000, 'u'));
   Serve("lm1", updater, Md5(updater));
   testutil::WriteFile(temp / "app/dock3.inf", "[CORVAN_DOCK_3]\r\neng = 127.0.0.1/lm1/\r\n");
   Start("2.6.0.0");
@@ -84,7 +104,18 @@ TEST_F(DownloadManagerTest, NewerUpdaterIsDownloadedAndChecked) {
   EXPECT_EQ(view.files, std::vector<std::string>{"CorvanFirmwareUpdater.exe"});
   EXPECT_EQ(view.total, updater.size());
   EXPECT_EQ(view.position, updater.size());
-  EXPECT_EQ(testutil::ReadFile(WorkFile("CorvanFirmwareUpdater.exe")), updater);
+  EXPECT_TRUE(testutil::ReadFile(temp / "app/CorvanFirmwareUpdater") == updater);
+  EXPECT_EQ(testutil::ReadFile(WorkFile("cFWOLD\\0_CorvanFirmwareUpdater.exe")), "old updater");
+}
+
+TEST_F(DownloadManagerTest, AnUnsignedUpdaterIsNotInstalled) {
+  const std::string updater(1000, 'u');
+  Serve("lm5", updater, Md5(updater));
+  testutil::WriteFile(temp / "app/dock3.inf", "[CORVAN_DOCK_3]\r\neng = 127.0.0.1/lm5\r\n");
+  Start("2.6.0.0");
+  EXPECT_EQ(manager->State(), UpdateState::kFailed);
+  EXPECT_EQ(manager->Reason(), kBadFile);
+  EXPECT_EQ(testutil::ReadFile(temp / "app/CorvanFirmwareUpdater"), "old updater");
 }
 
 TEST_F(DownloadManagerTest, NothingNewerStaysHidden) {
@@ -98,7 +129,7 @@ TEST_F(DownloadManagerTest, NothingNewerStaysHidden) {
 }
 
 TEST_F(DownloadManagerTest, HostListFromTheServerAndADamagedDownload) {
-  Serve("lm3", "the new updater", Md5("something else"));
+  Serve("lm3", Signed("the new updater"), Md5("something else"));
   testutil::PutDocFile("update/dock/host/dock3.inf", "[CORVAN_DOCK_3]\r\neng = 127.0.0.1/lm3\r\n");
   Start("2.6.0.0");
   EXPECT_EQ(manager->Host(), "127.0.0.1");
