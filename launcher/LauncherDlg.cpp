@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <cstdio>
 #include <cstdlib>
 
+#include "LauncherSettings.h"
 #include "LauncherStart.h"
 #include "LauncherTexts.h"
 #include "platform/EmbeddedFiles.h"
@@ -133,11 +135,21 @@ void CLauncherDlg::LetMessageThrough() { QCoreApplication::processEvents(); }
 void CLauncherDlg::Disappear() { hide(); }
 
 bool CLauncherDlg::AskYesNo(const std::string& question) {
+  if (LauncherAutopilot()) {
+    std::printf("question: %s\nanswer: Yes\n", question.c_str());
+    std::fflush(stdout);
+    return true;
+  }
   return QMessageBox::question(nullptr, QString::fromLatin1(kLauncherCaption), QString::fromStdString(question),
                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void CLauncherDlg::ShowError(const std::string& text) {
+  if (LauncherAutopilot()) {
+    std::printf("message: %s\n", text.c_str());
+    std::fflush(stdout);
+    return;
+  }
   QMessageBox::critical(nullptr, QString::fromLatin1(kLauncherCaption), QString::fromStdString(text));
 }
 

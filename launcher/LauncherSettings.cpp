@@ -20,3 +20,5 @@ ManagerSettings LauncherSettings(const std::string& ownFolder) {
   settings.defaultHost.resize(colon);
   return settings;
 }
+
+bool LauncherAutopilot() { return Setting("CORVAN_AUTOPILOT", "0") == "1"; }
