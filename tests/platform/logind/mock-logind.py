@@ -7,9 +7,10 @@ import os
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import mockbus  # noqa: E402
 
 NAME = "org.freedesktop.login1"
 MANAGER = "org.freedesktop.login1.Manager"
@@ -40,17 +41,7 @@ def main():
     parser.add_argument("--refuse", default="")
     opts = parser.parse_args()
 
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    loop = GLib.MainLoop()
-    bus = dbus.bus.BusConnection(opts.address)
-    # Gone with the bus, so that a test that dies leaves no mock behind.
-    bus.call_on_disconnection(lambda _: loop.quit())
-    Manager(bus, opts)
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)  # owned while referenced
-    print("ready", flush=True)
-    loop.run()
-    # No finalizers: releasing the name on a closed bus only raises.
-    os._exit(0 if name else 1)
+    mockbus.serve(opts.address, NAME, lambda bus: Manager(bus, opts))
 
 
 if __name__ == "__main__":

@@ -2,14 +2,6 @@
 // system bus (DBUS_SYSTEM_BUS_ADDRESS) with mock-udisks2.py on it, whose
 // Format runs mkfs.fat on a FAT image; the image is checked with fsck.fat and
 // mtools. Without udisks2 on the bus the mkfs.fat path must still format.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -19,8 +11,10 @@
 
 #include "TestUtil.h"
 #include "platform/Formatter.h"
+#include "support/PrivateBus.h"
 
 namespace fs = std::filesystem;
+using testutil::ChildProcess;
 using testutil::ReadFile;
 using testutil::Shell;
 using testutil::ScopedEnv;
@@ -35,59 +29,6 @@ const char* const kFakeDevice = "/dev/corvan-udisks-test";
 
 std::string MockScript() { return testutil::SourceDir() + "/tests/platform/udisks/mock-udisks2.py"; }
 
-// A child with its stdout on a pipe; killed with us should the test die first.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-Child Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    dup2(fds[1], 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  if (pid < 0) {
-    close(fds[0]);
-    return {};
-  }
-  return {pid, fds[0]};
-}
-
-void Stop(Child& child) {
-  if (child.pid > 0) {
-    kill(child.pid, SIGTERM);
-    waitpid(child.pid, nullptr, 0);
-  }
-  if (child.out >= 0) close(child.out);
-  child = {};
-}
-
-// The first line the child prints, "" when none comes within ten seconds.
-std::string FirstLine(const Child& child) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p = {child.out, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(child.out, &c, 1) != 1) break;
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-  return "";
-}
-
 struct MockOptions {
   std::string device = kFakeDevice;   // the device ResolveDevice knows
   std::string version = "2.10.1";
@@ -96,24 +37,12 @@ struct MockOptions {
 
 // A private bus set as the system bus for the life of the object; the
 // udisks2 mock on it when asked, started by the test or by bus activation.
-class PrivateBus {
+class UdisksBus {
  public:
-  PrivateBus(const TempDir& temp, const std::string& image) : temp_(temp), image_(image) {
+  UdisksBus(const TempDir& temp, const std::string& image)
+      : temp_(temp), image_(image), bus_(temp.path(), "DBUS_SYSTEM_BUS_ADDRESS", temp / "services") {
     fs::create_directories(temp / "services");
-    WriteFile(temp / "bus.conf",
-              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig><type>session</type><listen>unix:dir=" + temp.path() + "</listen>"
-              "<auth>EXTERNAL</auth><servicedir>" + (temp / "services") + "</servicedir>"
-              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
   }
-  ~PrivateBus() {
-    Stop(mock_);
-    Stop(daemon_);
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
 
   // Service files are read when the daemon starts: call before Start.
   void MakeActivatable(const MockOptions& o) {
@@ -122,19 +51,12 @@ class PrivateBus {
     WriteFile(temp_ / "services/org.freedesktop.UDisks2.service",
               "[D-BUS Service]\nName=org.freedesktop.UDisks2\nExec=" + exec + "\n");
   }
-  bool Start() {
-    daemon_ = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + (temp_ / "bus.conf"), "--print-address=1", "--nofork"});
-    const std::string address = FirstLine(daemon_);
-    if (address.empty()) return false;
-    env_.emplace("DBUS_SYSTEM_BUS_ADDRESS", address);
-    address_ = address;
-    return true;
-  }
+  bool Start() { return bus_.Start(); }
   bool StartMock(const MockOptions& o) {
     std::vector<std::string> args = MockArgs(o);
-    args.insert(args.end(), {"--address", address_});
-    mock_ = Spawn(args);
-    return FirstLine(mock_) == "ready";
+    args.insert(args.end(), {"--address", bus_.Address()});
+    mock_.Start(args);
+    return mock_.FirstLine() == "ready";
   }
   // The mock's calls, in order.
   std::vector<std::string> Calls() const {
@@ -155,10 +77,8 @@ class PrivateBus {
 
   const TempDir& temp_;
   std::string image_;
-  std::string address_;
-  Child daemon_;
-  Child mock_;
-  std::optional<ScopedEnv> env_;
+  testutil::PrivateBus bus_;
+  ChildProcess mock_;   // after bus_: stopped before the daemon
 };
 
 // A FAT16 image with one file on it, the state before the update formats it.
@@ -226,7 +146,7 @@ TEST(UdisksFormatterTest, UnmountsFormatsAndMountsThroughUdisks) {
     SCOPED_TRACE(c.format);
     TempDir temp;
     const std::string image = MakeUsedImage(temp, c.megabytes);
-    PrivateBus bus(temp, image);
+    UdisksBus bus(temp, image);
     MockOptions mock;
     mock.version = c.version;
     if (c.activated) bus.MakeActivatable(mock);
@@ -272,7 +192,7 @@ TEST(UdisksFormatterTest, ErrorsAndStopsLeaveTheImageAlone) {
     TempDir temp;
     const std::string image = MakeUsedImage(temp, 40);
     const std::string before = ReadFile(image);
-    PrivateBus bus(temp, image);
+    UdisksBus bus(temp, image);
     MockOptions mock;
     mock.device = image;
     mock.failFormat = c.failFormat;
@@ -301,7 +221,7 @@ TEST(UdisksFormatterTest, WithoutUdisksMkfsFatFormats) {
     SCOPED_TRACE(c.bus);
     TempDir temp;
     const std::string image = MakeUsedImage(temp, 40);
-    PrivateBus bus(temp, image);
+    UdisksBus bus(temp, image);
     std::optional<ScopedEnv> nowhere;
     if (c.bus == NoBus) {
       nowhere.emplace("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (temp / "no-bus"));

@@ -8,9 +8,10 @@ import subprocess
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import mockbus  # noqa: E402
 
 NAME = "org.freedesktop.UDisks2"
 MANAGER = "org.freedesktop.UDisks2.Manager"
@@ -81,18 +82,11 @@ def main():
     parser.add_argument("--fail-format", default="")
     opts = parser.parse_args()
 
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    loop = GLib.MainLoop()
-    bus = dbus.bus.BusConnection(opts.address)
-    # Gone with the bus, so that a test that dies leaves no mock behind.
-    bus.call_on_disconnection(lambda _: loop.quit())
-    Manager(bus, "/org/freedesktop/UDisks2/Manager", opts)
-    Block(bus, BLOCK_PATH, opts)
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)  # owned while referenced
-    print("ready", flush=True)
-    loop.run()
-    # No finalizers: releasing the name on a closed bus only raises.
-    os._exit(0 if name else 1)
+    def objects(bus):
+        Manager(bus, "/org/freedesktop/UDisks2/Manager", opts)
+        Block(bus, BLOCK_PATH, opts)
+
+    mockbus.serve(opts.address, NAME, objects)
 
 
 if __name__ == "__main__":
