@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,29 @@ inline double TimeTool(std::vector<std::string> args, const char* stdoutPath = "
     std::exit(1);
   }
   return Seconds(start);
+}
+
+// Our download (`ours` writes to the path given and returns its seconds)
+// against curl of the same address into `dir`, interleaved round by round so
+// both meet the same machine state. Prints each round and the line
+// "NAME: ratio X.XX (ours/curl) ..."; returns the exit status.
+inline int RaceAgainstCurl(const char* name, const std::string& url, const std::string& dir, int rounds,
+                           const std::function<double(const std::string& out)>& ours) {
+  std::vector<double> mine, curl;
+  for (int i = 0; i < rounds; ++i) {
+    mine.push_back(ours(dir + "/ours.bin"));
+    curl.push_back(TimeTool({"curl", "-s", "-f", "-o", dir + "/curl.bin", url}));
+    std::printf("round %d: ours %.3f s, curl %.3f s\n", i + 1, mine.back(), curl.back());
+  }
+  const auto size = std::filesystem::file_size(dir + "/ours.bin");
+  if (size != std::filesystem::file_size(dir + "/curl.bin")) {
+    std::fprintf(stderr, "the two downloads differ in size\n");
+    return 1;
+  }
+  const double a = Median(mine), b = Median(curl);
+  std::printf("%s: ratio %.2f (ours/curl) ours %.3f s, curl %.3f s, median of %d rounds, %.0f MB\n", name, a / b, a,
+              b, rounds, static_cast<double>(size) / 1048576.0);
+  return 0;
 }
 
 }  // namespace bench

@@ -2,7 +2,6 @@
 // server in the same run: prints "launcher-fetch: ratio X.XX (ours/curl) ...".
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <filesystem>
 
 #include "BenchUtil.h"
 #include "QtEventLoop.h"
@@ -49,19 +48,6 @@ int main(int argc, char** argv) {
   const std::string path = argv[2], dir = argv[3];
   const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
-  std::vector<double> ours, curl;
-  for (int i = 0; i < rounds; ++i) {
-    ours.push_back(TimeOurs(port, path, dir + "/ours.bin"));
-    curl.push_back(bench::TimeTool({"curl", "-s", "-f", "-o", dir + "/curl.bin", url}));
-    std::printf("round %d: ours %.3f s, curl %.3f s\n", i + 1, ours.back(), curl.back());
-  }
-  const auto size = std::filesystem::file_size(dir + "/ours.bin");
-  if (size != std::filesystem::file_size(dir + "/curl.bin")) {
-    std::fprintf(stderr, "the two downloads differ in size\n");
-    return 1;
-  }
-  const double a = bench::Median(ours), b = bench::Median(curl);
-  std::printf("launcher-fetch: ratio %.2f (ours/curl) ours %.3f s, curl %.3f s, median of %d rounds, %.0f MB\n", a / b,
-              a, b, rounds, size / 1048576.0);
-  return 0;
+  return bench::RaceAgainstCurl("launcher-fetch", url, dir, rounds,
+                                [&](const std::string& out) { return TimeOurs(port, path, out); });
 }
