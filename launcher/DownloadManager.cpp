@@ -1,6 +1,9 @@
 #include "DownloadManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +41,13 @@ std::string CDownloadManager::Language() { return GetLanguageCode(*platform_.reg
 void CDownloadManager::Start() {
   osTag_ = GetOsTag(*platform_.os);
   workFolder_ = platform_.CacheFolder() + "\\" + kWorkFolderName;
+  // A folder the user cannot write belongs to a system package, which brings
+  // the new versions; checking would only fetch what cannot be installed.
+  const std::string ownFolder = Host(settings_.ownFolder);
+  if (::access(ownFolder.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "FwLauncher: %s is not writable, so the programs are not updated here\n", ownFolder.c_str());
+    return Finish(UpdateState::kDone);
+  }
   // A killed run's install is undone first; while that fails its backups stay and nothing new goes in.
   if (!UndoInterruptedInstall(platform_, workFolder_)) return Abort(kCannotReplace);
   PrepareWorkFolder();

@@ -39,6 +39,7 @@ PlatformContext CreateLinuxPlatform() {
   p.signature = CreateCodeSignature();
   p.modules = CreateLinuxModuleRegistration();
   p.power = CreateLogindPower();
+  p.infInstaller = CreateLinuxInfInstaller();
   return p;
 }
 
@@ -67,6 +68,7 @@ PlatformContext CreateSimPlatform(std::shared_ptr<const SimWorld> world) {
   p.signature = CreateSimCodeSignature(*world);
   p.modules = CreateSimModuleRegistration(*world);
   p.power = CreateSimPower(*world);
+  p.infInstaller = CreateSimInfInstaller(*world);
   return p;
 }
 

@@ -19,6 +19,15 @@ struct CRegistryStore::Key {
 
 namespace {
 
+// Deleting a tree needs the right to delete every key in it.
+bool HoldsSystemOnly(const CRegistryStore::Key& key) {
+  if (key.access == KeyAccess::SystemOnly) return true;
+  for (const auto& [name, child] : key.children) {
+    if (HoldsSystemOnly(*child)) return true;
+  }
+  return false;
+}
+
 constexpr std::string_view kHeader = "CorvanRegistry 1";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -426,11 +435,8 @@ bool CRegistryStore::DeleteValue(const std::string& path, const std::string& nam
 
 bool CRegistryStore::DeleteTree(const std::string& path) {
   std::vector<std::string> parts = SplitPath(path);
-  if (parts.empty()) {
-    root_->children.clear();
-    root_->values.clear();
-    return true;
-  }
+  // A root itself is never deleted: an empty name must not wipe a whole hive.
+  if (parts.empty()) return false;
   const std::string last = Fold(parts.back());
   parts.pop_back();
   Key* parent = root_.get();
@@ -439,7 +445,10 @@ bool CRegistryStore::DeleteTree(const std::string& path) {
     if (it == parent->children.end()) return false;
     parent = it->second.get();
   }
-  return parent->children.erase(last) > 0;
+  auto it = parent->children.find(last);
+  if (it == parent->children.end() || HoldsSystemOnly(*it->second)) return false;
+  parent->children.erase(it);
+  return true;
 }
 
 std::optional<KeyAccess> CRegistryStore::GetAccess(const std::string& path) const {

@@ -39,7 +39,8 @@ class CRegistryStore {
   std::optional<RegValue> GetValue(const std::string& path, const std::string& name) const;
   bool SetValue(const std::string& path, const std::string& name, const RegValue& value);
   bool DeleteValue(const std::string& path, const std::string& name);
-  // The root path clears the whole store; any other path must exist.
+  // The key must exist and neither it nor any key below it may be SystemOnly;
+  // the root path is refused.
   bool DeleteTree(const std::string& path);
   std::optional<KeyAccess> GetAccess(const std::string& path) const;
   bool SetAccess(const std::string& path, KeyAccess access);

@@ -1,19 +1,31 @@
 #include "platform/SimDeviceBoard.h"
 
+#include "platform/AsciiText.h"
 #include "platform/World.h"
+
+std::string SimDeviceId(const nlohmann::json& entry) {
+  if (entry.contains("id")) return entry.at("id").get<std::string>();
+  // A letter that is not text is the volume reader's to report.
+  if (entry.contains("letter") && entry.at("letter").is_string())
+    return "volume-" + Upper(entry.at("letter").get<std::string>());
+  return {};
+}
 
 CSimDeviceBoard::CSimDeviceBoard(const SimWorld& world) {
   for (const char* section : kSimDeviceSections)
-    for (const auto& device : world.raw.value(section, nlohmann::json::array())) {
-      if (!device.contains("id")) continue;
-      Add(device.at("id").get<std::string>(), device.value("plugged", true),
-          device.value("faults", std::set<std::string>{}));
-    }
+    for (const auto& device : world.raw.value(section, nlohmann::json::array()))
+      if (const std::string id = SimDeviceId(device); !id.empty()) Add(id, device);
+}
+
+void CSimDeviceBoard::Add(const std::string& id, const nlohmann::json& entry) {
+  std::lock_guard lock(mutex_);
+  devices_[id] = Device{entry.value("plugged", true), entry.value("noAccess", false),
+                        entry.value("faults", std::set<std::string>{})};
 }
 
 void CSimDeviceBoard::Add(const std::string& id, bool plugged, const std::set<std::string>& faults) {
   std::lock_guard lock(mutex_);
-  devices_[id] = Device{plugged, faults};
+  devices_[id] = Device{plugged, false, faults};
 }
 
 bool CSimDeviceBoard::Known(const std::string& id) const {
@@ -24,7 +36,13 @@ bool CSimDeviceBoard::Known(const std::string& id) const {
 bool CSimDeviceBoard::IsPlugged(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = devices_.find(id);
-  return it != devices_.end() && it->second.plugged;
+  return it != devices_.end() && it->second.plugged && !it->second.refused;
+}
+
+bool CSimDeviceBoard::IsRefused(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  auto it = devices_.find(id);
+  return it != devices_.end() && it->second.plugged && it->second.refused;
 }
 
 void CSimDeviceBoard::SetPlugged(const std::string& id, bool plugged) {

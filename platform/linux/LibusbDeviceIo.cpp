@@ -11,25 +11,16 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "platform/AsciiText.h"
 #include "platform/DeviceIo.h"
-#include "platform/HostFolders.h"
+#include "platform/PlayerUsbIds.h"
 
 namespace {
 
 constexpr const char* kBulkClass = kBulkPlayerInterfaceClass;
-constexpr const char* kUsbIdsSetting = "CORVAN_BULK_USB_IDS";
-constexpr const char* kDefaultUsbIds = "4102:1001,4102:1002";
 constexpr unsigned kTransferTimeoutMs = 5000;
 constexpr int kPlayerInterface = 0;
-
-struct UsbId {
-  std::uint16_t vendor = 0;
-  std::uint16_t product = 0;
-  bool operator==(const UsbId&) const = default;
-};
 
 // Reads `digits` characters of `text` from `at` in the given base; false when any is not a digit.
 bool ReadNumber(const std::string& text, std::size_t& at, std::size_t digits, int base, unsigned long& value) {
@@ -45,25 +36,6 @@ bool Expect(const std::string& text, std::size_t& at, const std::string& literal
   if (text.compare(at, literal.size(), literal) != 0) return false;
   at += literal.size();
   return true;
-}
-
-// "vvvv:pppp,vvvv:pppp" in hex; entries that are not such a pair are skipped.
-std::vector<UsbId> ParseUsbIds(const std::string& text) {
-  std::vector<UsbId> ids;
-  std::istringstream in(text);
-  for (std::string entry; std::getline(in, entry, ',');) {
-    entry = Trim(entry);
-    std::size_t at = 0;
-    unsigned long vendor = 0, product = 0;
-    if (entry.size() == 9 && ReadNumber(entry, at, 4, 16, vendor) && Expect(entry, at, ":") &&
-        ReadNumber(entry, at, 4, 16, product))
-      ids.push_back({static_cast<std::uint16_t>(vendor), static_cast<std::uint16_t>(product)});
-  }
-  return ids;
-}
-
-std::vector<UsbId> PlayerIds() {
-  return ParseUsbIds(Setting(kUsbIdsSetting, kDefaultUsbIds));
 }
 
 enum class Pipe { None, Answers, Packets };   // the device itself, PIPE00 (IN), PIPE01 (OUT)
@@ -258,7 +230,7 @@ class CLibusbDeviceIo : public IDeviceIo {
   std::vector<std::string> ListInterfaces(const std::string& classGuid) override {
     std::vector<std::string> paths;
     if (!SameText(classGuid, kBulkClass)) return paths;
-    const auto ids = PlayerIds();
+    const auto ids = BulkPlayerUsbIds();
     for (libusb_device* device : CUsbDeviceList(context_->Get()))
       if (IsPlayer(ids, device))
         paths.push_back(MakeUsbPath(*IdOf(device), libusb_get_bus_number(device), libusb_get_device_address(device)));
@@ -280,7 +252,7 @@ class CLibusbDeviceIo : public IDeviceIo {
   // The open session of the device at the path's place, or a new one. The
   // ids must still match and be a player's: a path names no other device.
   std::shared_ptr<CUsbSession> Session(const UsbPath& path) {
-    const auto ids = PlayerIds();
+    const auto ids = BulkPlayerUsbIds();
     if (std::find(ids.begin(), ids.end(), path.id) == ids.end()) return nullptr;
     const std::string key = MakeUsbPath(path.id, path.bus, path.address);
     std::lock_guard lock(lock_);

@@ -3,9 +3,6 @@
 // needed, see UdisksFormatter.cpp), else by umount, mkfs.fat and mount run
 // through posix_spawn with an argument list, never through a shell. Neither
 // reports progress: each step of the sequence reports one.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <fstream>
@@ -14,41 +11,13 @@
 #include <vector>
 
 #include "linux/MountTable.h"
+#include "linux/RunProgram.h"
 #include "linux/UdisksFormatter.h"
 #include "platform/AsciiText.h"
 #include "platform/Formatter.h"
 #include "platform/Volumes.h"
 
-extern char** environ;
-
 namespace {
-
-// Exit status of the program, -1 when it could not be started or was killed.
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The tools' chatter has no reader here.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  // The file-system tools live in sbin, which a user's PATH often lacks.
-  for (const char* folder : {"/usr/sbin/", "/sbin/"}) {
-    if (started != ENOENT) break;
-    const std::string path = folder + args[0];
-    started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // FAT labels: 11 bytes, upper case, none of the characters the directory entry forbids.
 std::string FatLabel(const std::string& label) {

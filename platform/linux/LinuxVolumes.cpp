@@ -15,6 +15,7 @@
 #include "linux/DriveLetterTable.h"
 #include "linux/MountTable.h"
 #include "linux/SysfsBlock.h"
+#include "platform/DeviceAccess.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -65,8 +66,8 @@ void NoteRefusedInquiry(const std::string& node, int error) {
   std::call_once(once, [&] {
     std::fprintf(stderr,
                  "corvan: cannot open %s for INQUIRY (%s); using the identity the kernel read (sysfs). "
-                 "A udev rule with TAG+=\"uaccess\" for the player grants direct access.\n",
-                 node.c_str(), std::strerror(error));
+                 "The rules file %s grants direct access.\n",
+                 node.c_str(), std::strerror(error), kPlayerRulesPath);
   });
 }
 

@@ -18,21 +18,20 @@ std::string ReadSmallFile(const fs::path& path) {
   return text.str();
 }
 
-// An attribute's text without the newline sysfs ends it with.
-std::optional<std::string> ReadAttribute(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::string text = ReadSmallFile(path);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 bool IsRootHub(std::string_view component) {
   if (component.size() <= 3 || component.substr(0, 3) != "usb") return false;
   return component.find_first_not_of("0123456789", 3) == std::string_view::npos;
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSysfsAttribute(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::string text = ReadSmallFile(path);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
 
 bool ParseSysfsFlag(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\n");
@@ -77,9 +76,9 @@ std::optional<BlockDevice> DescribeBlockDevice(const std::string& sysRoot, unsig
 
 std::optional<std::vector<std::uint8_t>> SysfsInquiryData(const std::string& diskFolder) {
   const fs::path device = fs::path(diskFolder) / "device";
-  const auto vendor = ReadAttribute(device / "vendor");
-  const auto model = ReadAttribute(device / "model");
-  const auto revision = ReadAttribute(device / "rev");
+  const auto vendor = ReadSysfsAttribute(device / "vendor");
+  const auto model = ReadSysfsAttribute(device / "model");
+  const auto revision = ReadSysfsAttribute(device / "rev");
   if (!vendor || !model || !revision) return std::nullopt;
   const auto type = static_cast<std::uint8_t>(std::strtoul(ReadSmallFile(device / "type").c_str(), nullptr, 10));
   return StandardInquiryData(type, ParseSysfsFlag(ReadSmallFile(fs::path(diskFolder) / "removable")), *vendor,

@@ -21,6 +21,9 @@ std::optional<BlockDevice> DescribeBlockDevice(const std::string& sysRoot, unsig
 // shows none (a card reader's MMC disk, say).
 std::optional<std::vector<std::uint8_t>> SysfsInquiryData(const std::string& diskFolder);
 
+// An attribute's text without the newline sysfs ends it with; empty when the file is not there.
+std::optional<std::string> ReadSysfsAttribute(const std::string& path);
+
 // The pure parts, on the text sysfs gives.
 bool ParseSysfsFlag(std::string_view text);   // "1\n"
 std::string ParseUeventValue(std::string_view text, std::string_view key);

@@ -225,7 +225,7 @@ class CSimBulkPlayers : public ISimDeviceModel {
       for (const auto& j : world.raw.value("bulkPlayers", nlohmann::json::array())) {
         BulkEntry entry = ReadEntry(world, j);
         if (!board_->Known(entry.id))
-          board_->Add(entry.id, j.value("plugged", true), j.value("faults", std::set<std::string>{}));
+          board_->Add(entry.id, j);
         if (!entry.uploadFolder.empty()) std::filesystem::create_directories(entry.uploadFolder);
         players_.push_back(std::make_shared<CSimBulkPlayer>(std::move(entry), board_));
       }

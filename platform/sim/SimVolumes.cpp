@@ -8,6 +8,7 @@
 //                 neither: the device answers zeros
 //   "totalBytes", "freeBytes"   absent: from statvfs of the folder
 //   "plugged"     default true; present only while plugged (the device board)
+//   "noAccess"    true: plugged, but the user may not open it, so it is not listed
 //   "faults"      "open-fails" (the volume cannot be opened),
 //                 "ioctl-fails" (the pass-through control fails),
 //                 "nearly-full" (64 KiB free while it is on: room for a
@@ -156,7 +157,7 @@ SimVolume ReadVolume(const SimWorld& world, const nlohmann::json& entry) {
   volume.letter = letter.size() == 1 ? DriveLetter(letter[0]) : 0;
   if (volume.letter < kFirstDriveLetter || volume.letter > kLastDriveLetter)
     throw std::invalid_argument("letter \"" + letter + "\" is not one of B..Y");
-  volume.id = entry.value("id", "volume-" + std::string(1, volume.letter));
+  volume.id = SimDeviceId(entry);
   volume.folder = world.Resolve(entry.at("folder").get<std::string>());
   volume.removable = entry.value("removable", true);
   volume.inquiry = ReadSimInquiry(entry, volume.removable);
@@ -176,7 +177,7 @@ std::vector<SimVolume> ReadVolumes(const SimWorld& world, CSimDeviceBoard& board
       if (!letters.insert(volume.letter).second)
         throw std::invalid_argument(std::string("letter ") + volume.letter + " is given twice");
       if (!board.Known(volume.id))
-        board.Add(volume.id, entry.value("plugged", true), entry.value("faults", std::set<std::string>{}));
+        board.Add(volume.id, entry);
       volumes.push_back(std::move(volume));
     } catch (const std::exception& e) {
       throw WorldError(world.file, 0, "volumes[" + std::to_string(i) + "]: " + e.what());

@@ -150,6 +150,25 @@ TEST_F(FileRegistryTest, DeleteTreeRemovesTheKeyWithItsSubkeysAndNothingElse) {
   EXPECT_TRUE(fresh->EnumKeys(r, "A\\B").empty());
 }
 
+TEST_F(FileRegistryTest, DeleteTreeNeedsTheRightOnEveryKeyAndNeverTakesARoot) {
+  auto reg = Open();
+  const RegRoot r = RegRoot::HKLM;
+  reg->SetValue(r, "Enum\\Dev\\0001\\Params", "v", RegValue::Dword(1));
+  reg->SetValue(r, "Other", "v", RegValue::Dword(2));
+  ASSERT_TRUE(reg->SetAccess(r, "Enum\\Dev\\0001", KeyAccess::SystemOnly));
+
+  EXPECT_FALSE(reg->DeleteTree(r, "Enum\\Dev"));   // a system-only key below
+  EXPECT_FALSE(reg->DeleteTree(r, "Enum\\Dev\\0001"));
+  EXPECT_TRUE(Open()->KeyExists(r, "Enum\\Dev\\0001\\Params"));
+  for (const std::string root : {"", "\\", "\\\\"}) EXPECT_FALSE(reg->DeleteTree(r, root)) << root;
+  EXPECT_TRUE(Open()->KeyExists(r, "Other"));
+
+  ASSERT_TRUE(reg->SetAccess(r, "Enum\\Dev\\0001", KeyAccess::InteractiveFullAccess));
+  EXPECT_TRUE(reg->DeleteTree(r, "Enum\\Dev"));
+  EXPECT_FALSE(Open()->KeyExists(r, "Enum\\Dev"));
+  EXPECT_TRUE(Open()->KeyExists(r, "Enum"));
+}
+
 TEST_F(FileRegistryTest, DeleteValueRemovesOnlyThatValue) {
   auto reg = Open();
   reg->SetValue(RegRoot::HKLM, "K", "", RegValue::Str("default"));

@@ -12,6 +12,7 @@
 
 #include "TestUtil.h"
 #include "linux/LinuxVolumes.h"
+#include "platform/DeviceAccess.h"
 #include "platform/LittleEndian.h"
 
 namespace fs = std::filesystem;
@@ -267,7 +268,7 @@ TEST(LinuxVolumes, RefusedDiskNodeAnswersInquiryWithTheKernelsIdentity) {
 
   EXPECT_NE(told.find(machine.Root() + "/dev/sdb"), std::string::npos) << told;
   EXPECT_NE(told.find(std::strerror(EACCES)), std::string::npos) << told;
-  EXPECT_NE(told.find("uaccess"), std::string::npos) << told;
+  EXPECT_NE(told.find(kPlayerRulesPath), std::string::npos) << "the rules file that grants access: " << told;
   EXPECT_EQ(told.find("cannot open"), told.rfind("cannot open")) << "told once: " << told;
 }
 

@@ -12,6 +12,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalUi.h"
+#include "device/AccessNotice.h"
 #include "device/LegacyPlayer.h"
 #include "device/Recognition.h"
 #include "device/WmdmClient.h"
@@ -159,15 +160,22 @@ int CCliSession::Recognise() {
   RecognitionPorts ports{platform_, ui_, osKind_, bulk_, legacyDirectMode_};
   const RecognitionResult found = IdentifyPlayer(ports, ctx_);
   if (found == RecognitionResult::Closing || ui_.closeRequested) return kExitCancelled;
-  if (found == RecognitionResult::NotFound) {
-    if (!ui_.quiet) ui_.MessageBox("No player is connected.\n" + LoadString(IDS_CONNECT_BODY), "", MB_OK);
-    return kExitNoPlayer;
-  }
+  if (found == RecognitionResult::NotFound) return NoPlayer();
   if (IsK50InMtpMode(ctx_.deviceKey)) {
     ui_.MessageBox(LoadString(IDS_K50_STEPS), LoadString(IDS_K50_STEPS_CAPTION), MB_OK);
     return kExitNoUpdate;
   }
   return kExitDone;
+}
+
+// Nothing recognised: perhaps a player is there that the user may not open.
+int CCliSession::NoPlayer() {
+  if (const std::string refused = NoAccessMessage(platform_); !refused.empty()) {
+    if (!ui_.quiet) ui_.MessageBox(refused, "", MB_OK | MB_ICONWARNING);
+    return kExitNoAccess;
+  }
+  if (!ui_.quiet) ui_.MessageBox("No player is connected.\n" + LoadString(IDS_CONNECT_BODY), "", MB_OK);
+  return kExitNoPlayer;
 }
 
 // The catalogue check as recognition runs it (userRequest 0): a player the catalogue

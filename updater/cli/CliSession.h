@@ -29,6 +29,7 @@ class CCliSession {
   int InstallOffered(const CliOptions& options);   // the choice page's buttons, then the work
 
   int Recognise();
+  int NoPlayer();
   int MatchCatalogue();
   int CheckOffer();
   int FindOffer();   // the player, its catalogue and the offer, as the wizard reaches page 105

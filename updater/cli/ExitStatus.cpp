@@ -19,6 +19,7 @@ const char* ExitStatusTable() {
          "   6  download or package failed\n"
          "   7  formatting failed\n"
          "   8  installation failed\n"
+         "   9  a player is connected, but you do not have permission to use it\n"
          "  10  cancelled: a question was answered No, or another program holds the player\n"
          "  11  the simulated world (CORVAN_WORLD) could not be read\n";
 }

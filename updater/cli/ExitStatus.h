@@ -14,7 +14,7 @@ enum ExitStatus : int {
   kExitPackage = 6,         // the download or the package failed
   kExitFormat = 7,          // formatting failed
   kExitInstall = 8,         // installation failed
-  // 9 is free: a published status never changes its number
+  kExitNoAccess = 9,        // a player is connected, but the user may not open it
   kExitCancelled = 10,      // a question was answered No, or another program holds the player
   kExitSetup = 11,          // the simulated world could not be read
 };

@@ -2,8 +2,12 @@
 
 #include <QPushButton>
 
+#include "device/AccessNotice.h"
 #include "shell/Messages.h"
 #include "shell/ShellPages.h"
+#include "shell/StringIds.h"
+#include "shell/StringTable.h"
+#include "shell/UiPort.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardPage.h"
 
@@ -30,6 +34,12 @@ void ShowK50Steps(CUpdaterHostDlg& host) {
     host.CloseRequest();
 }
 
+// A player the user may not open would otherwise pass for no player at all.
+void TellRefusedPlayers(CUpdaterHostDlg& host) {
+  if (const std::string text = NoAccessMessage(host.Platform()); !text.empty())
+    host.Ui().MessageBox(text, LoadString(IDS_WARNING_CAPTION), MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 int FindPlayerDrive(CRecognitionServices& s, std::string& product) {
@@ -47,7 +57,9 @@ void RecognisePlayer(CRecognitionServices& s) {
   UpdateContext& ctx = host.Context();
   if (ctx.catalogueSections.empty() && host.Services().fetchHeadCatalogue) host.Services().fetchHeadCatalogue(host);
   RecognitionPorts ports = PortsOf(s);
-  if (IdentifyPlayer(ports, ctx) != RecognitionResult::Found) return;
+  const RecognitionResult result = IdentifyPlayer(ports, ctx);
+  if (result == RecognitionResult::NotFound) TellRefusedPlayers(host);
+  if (result != RecognitionResult::Found) return;
   if (IsK50InMtpMode(ctx.deviceKey)) ShowK50Steps(host);
   // A manual update reads the package's own information: the server, perhaps
   // out of reach, must not take the player's identity away.

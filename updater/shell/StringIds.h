@@ -107,4 +107,5 @@ enum StringId : int {
   IDS_CROSS_LINK = 263,
   IDS_MODE_CHANGE_NOTE = 296,
   IDS_BTN_CHANGE_FIRMWARE = 295,
+  IDS_NO_ACCESS = 297,               // a player on the bus that the user may not open: "%s" device, "%s" rules file
 };

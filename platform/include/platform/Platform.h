@@ -8,6 +8,7 @@
 #include "platform/DeviceIo.h"
 #include "platform/FileSystem.h"
 #include "platform/FileVersion.h"
+#include "platform/InfInstaller.h"
 #include "platform/Formatter.h"
 #include "platform/Internet.h"
 #include "platform/MediaDevices.h"
@@ -49,6 +50,7 @@ struct PlatformContext {
   std::unique_ptr<ICodeSignature> signature;
   std::unique_ptr<IModuleRegistration> modules;
   std::unique_ptr<ISystemPower> power;
+  std::unique_ptr<IInfInstaller> infInstaller;
 
   bool Simulated() const { return world != nullptr; }
   std::string CacheFolder() const { return GetCacheFolder(*registry, *folders); }

@@ -73,7 +73,7 @@ TEST(CliExitStatus, PackageOutcomesMapToTheirStatus) {
   for (const Case& c : cases) EXPECT_EQ(ExitForPackageOutcome(c.outcome), c.status) << c.outcome.lParam;
   // Every status a script may meet is documented in --help.
   for (int status : {kExitDone, kExitUsage, kExitNoPlayer, kExitServer, kExitNoUpdate, kExitNoRoom, kExitPackage,
-                     kExitFormat, kExitInstall, kExitCancelled, kExitSetup})
+                     kExitFormat, kExitInstall, kExitNoAccess, kExitCancelled, kExitSetup})
     EXPECT_NE(UsageText().find("\n  " + std::string(status < 10 ? " " : "") + std::to_string(status) + "  "),
               std::string::npos) << status;
 }
