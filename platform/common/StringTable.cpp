@@ -1,5 +1,6 @@
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -25,15 +26,16 @@ std::string Unescape(std::string_view s) {
 }
 
 struct LocaleMap {
-  const char* prefix;
+  const char* language;
   const char* file;
 };
-// Longest prefixes first: traditional Chinese before the simplified default.
+// By the language part alone: a prefix would take "kok_IN" (Konkani) for Korean.
 constexpr LocaleMap kLocales[] = {
-    {"zh_TW", "cht"}, {"zh_HK", "cht"}, {"zh_MO", "cht"}, {"zh", "chs"}, {"de", "ger"},
-    {"en", "eng"},    {"fr", "fre"},    {"ja", "jpn"},    {"ko", "kor"}, {"ru", "rus"},
-    {"pt", "por"},    {"es", "spn"},
+    {"de", "ger"}, {"en", "eng"}, {"es", "spn"}, {"fr", "fre"}, {"it", "ita"}, {"ja", "jpn"},
+    {"ko", "kor"}, {"nl", "dut"}, {"pt", "por"}, {"ru", "rus"}, {"zh", "chs"},
 };
+// Traditional Chinese by territory; any other Chinese locale takes the simplified table.
+constexpr const char* kTraditionalChinese[] = {"TW", "HK", "MO"};
 
 }  // namespace
 
@@ -65,9 +67,20 @@ std::string CStringTable::Load(int id) const {
 
 std::string CStringTable::LanguageCode() const { return Load(kLanguageCodeId); }
 
+// A locale name is language[_territory][.codeset][@modifier].
 std::string LanguageFileForLocale(const std::string& locale) {
+  const auto languageEnd = std::min(locale.find_first_of("_.@"), locale.size());
+  const std::string_view language = std::string_view(locale).substr(0, languageEnd);
+  std::string_view territory;
+  if (languageEnd < locale.size() && locale[languageEnd] == '_') {
+    const auto end = std::min(locale.find_first_of(".@", languageEnd), locale.size());
+    territory = std::string_view(locale).substr(languageEnd + 1, end - languageEnd - 1);
+  }
+  if (language == "zh")
+    for (const char* t : kTraditionalChinese)
+      if (territory == t) return "cht";
   for (const auto& m : kLocales)
-    if (locale.rfind(m.prefix, 0) == 0) return m.file;
+    if (language == m.language) return m.file;
   return "eng";
 }
 

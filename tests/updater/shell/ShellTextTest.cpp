@@ -120,6 +120,15 @@ TEST(StringTable, ParsesEscapesCommentsAndCrLf) {
 TEST(StringTable, LanguageFileByLocale) {
   const std::pair<const char*, const char*> cases[] = {
       {"de_DE.UTF-8", "ger"}, {"zh_TW", "cht"}, {"zh_CN", "chs"}, {"ja_JP", "jpn"}, {"C", "eng"}, {"", "eng"},
+      {"de_AT", "ger"}, {"de_CH.UTF-8", "ger"}, {"de", "ger"},
+      {"fr_FR.UTF-8", "fre"}, {"fr_CA", "fre"}, {"es_ES.UTF-8", "spn"}, {"es_MX", "spn"},
+      {"pt_BR.UTF-8", "por"}, {"pt_PT.UTF-8", "por"}, {"ru_RU.UTF-8", "rus"}, {"ru_UA", "rus"},
+      {"ja_JP.eucJP", "jpn"}, {"ko_KR.UTF-8", "kor"},
+      {"zh_CN.GB18030", "chs"}, {"zh_SG.UTF-8", "chs"}, {"zh", "chs"},
+      {"zh_TW.UTF-8", "cht"}, {"zh_HK.UTF-8", "cht"}, {"zh_MO", "cht"}, {"zh_TW.UTF-8@radical", "cht"},
+      {"it_IT.UTF-8", "ita"}, {"it_CH", "ita"}, {"nl_NL.UTF-8", "dut"}, {"nl_BE.UTF-8", "dut"},
+      {"en_US.UTF-8", "eng"}, {"en_GB", "eng"}, {"POSIX", "eng"}, {"C.UTF-8", "eng"},
+      {"kok_IN", "eng"},   // Konkani: its name begins like Korean's
   };
   for (const auto& [locale, file] : cases) EXPECT_EQ(LanguageFileForLocale(locale), file) << locale;
 }
