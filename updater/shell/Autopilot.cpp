@@ -108,7 +108,8 @@ void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snap
   static bool snapped = false;
   if (!snapshot.empty() && !snapped) {
     snapped = true;
-    QTimer::singleShot(300, &page, [&host, &page, snapshot] {
+    // Once the event loop has laid the shown page out: grab() draws it whole by itself.
+    QTimer::singleShot(0, &page, [&host, &page, snapshot] {
       const bool saved = page.grab().save(QString::fromStdString(snapshot), "PNG");
       std::printf("%s: %s\n", saved ? "snapshot" : "snapshot failed", snapshot.c_str());
       std::fflush(stdout);

@@ -1,0 +1,16 @@
+// The floor for any Qt Widgets program here: one window, saved as a picture
+// the way the updater saves its first page, then the end.
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  if (argc < 2) return 2;
+  QLabel window("Welcome");
+  window.resize(502, 392);
+  window.show();
+  QTimer::singleShot(0, [&] { qt.exit(window.grab().save(argv[1]) ? 0 : 1); });
+  return qt.exec();
+}
