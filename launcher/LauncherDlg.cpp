@@ -1,5 +1,6 @@
 #include "LauncherDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "LauncherSettings.h"
 #include "LauncherStart.h"
@@ -24,6 +26,7 @@ constexpr int kBelowPicture = 50;   // the download line and the progress bar
 constexpr int kProgressSteps = 10000;   // a fraction of the total, so files over 2 GiB show too
 const QColor kStatusColour(255, 255, 255);
 const QColor kDownloadColour(0x36, 0x3F, 0x52);
+constexpr int kLanguageCodeText = 247;
 
 QPixmap LoadPicture(const char* name) {
   QPixmap picture;
@@ -34,16 +37,41 @@ QPixmap LoadPicture(const char* name) {
 
 QString Text(int id) { return QString::fromStdString(LoadLauncherText(id)); }
 
-// The table's face and height ("-12": a character height of 12 pixels); the
-// system's face is asked for by name and stands in by a metric twin here.
-QFont LauncherFont(bool bold) {
-  static const bool substituted = [] {
-    QFont::insertSubstitutions(Text(IDS_FONT_FACE), {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                                     QStringLiteral("DejaVu Sans")});
-    return true;
+// The face for the language's Chinese characters, kana and Hangul, where the
+// table's face is missing: they never come from another language's face.
+QString CjkFace() {
+  static constexpr std::pair<const char*, const char*> kFaces[] = {{"chs", "Noto Sans CJK SC"},
+                                                                    {"cht", "Noto Sans CJK TC"},
+                                                                    {"jpn", "Noto Sans CJK JP"},
+                                                                    {"kor", "Noto Sans CJK KR"}};
+  const std::string code = LoadLauncherText(kLanguageCodeText);
+  for (const auto& [language, face] : kFaces)
+    if (code == language) return QString::fromLatin1(face);
+  return {};
+}
+
+// The table's face, then what stands in for it: a CJK language's own face is one
+// of that language's, anything else takes a metric twin of the Western face.
+// Message boxes draw with the application's font: the CJK face backs it too.
+QStringList LauncherFaces() {
+  static const QStringList faces = [] {
+    const QString face = Text(IDS_FONT_FACE), cjk = CjkFace();
+    if (cjk.isEmpty()) {
+      QFont::insertSubstitutions(face, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                        QStringLiteral("DejaVu Sans")});
+      return QStringList{face};
+    }
+    QFont standard = QApplication::font();
+    standard.setFamilies({standard.family(), cjk});
+    QApplication::setFont(standard);
+    return QStringList{face, cjk};
   }();
-  (void)substituted;
-  QFont font(Text(IDS_FONT_FACE));
+  return faces;
+}
+
+// The table's face and height ("-12": a character height of 12 pixels).
+QFont LauncherFont(bool bold) {
+  QFont font(LauncherFaces());
   font.setPixelSize(std::max(1, std::abs(std::atoi(LoadLauncherText(IDS_FONT_HEIGHT).c_str()))));
   font.setBold(bold);
   return font;
@@ -173,8 +201,11 @@ void CLauncherDlg::paintEvent(QPaintEvent*) {
   const int line = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
   p.setPen(kDownloadColour);
   p.setFont(bold_);
-  p.drawText(downloadRect_, line, downloadLabel_);
-  const QRect nameRect = downloadRect_.adjusted(QFontMetrics(bold_).horizontalAdvance(downloadLabel_), 0, 0, 0);
+  // A CJK face is taller than the room above the bar: its line moves up until it clears the bar.
+  const int tooTall = QFontMetrics(bold_).height() - (progress_->y() - downloadRect_.top());
+  const QRect downloadRect = downloadRect_.translated(0, -std::max(0, tooTall));
+  p.drawText(downloadRect, line, downloadLabel_);
+  const QRect nameRect = downloadRect.adjusted(QFontMetrics(bold_).horizontalAdvance(downloadLabel_), 0, 0, 0);
   p.setFont(normal_);
   p.setClipRect(nameRect);
   p.drawText(nameRect, line, fileName_);

@@ -8,6 +8,8 @@
 #include "LauncherTexts.h"
 #include "Pages.h"
 #include "platform/Platform.h"
+#include "shell/AppFont.h"
+#include "shell/AppServices.h"
 #include "shell/Messages.h"
 #include "shell/ShellPages.h"
 #include "shell/StringIds.h"
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
   outDir = argc > 1 ? argv[1] : "build/screens";
   QDir().mkpath(outDir);
   PlatformContext platform = CreatePlatform();
+  // As the updater does at start: the table of the locale decides the language and with it the font.
+  const std::string language = LoadString(IDS_LANGUAGE_CODE);
+  UseAppUiFont(ChooseUiFont(language));
+  std::printf("language %s\n", language.c_str());
   CUpdaterHostDlg host(platform, 5, CreateWizardPage);
   for (CWizardPage* page : host.Pages()) {
     FillSampleRecord(host.Context());   // a failing worker of an earlier page may have reset it
@@ -99,9 +105,9 @@ int main(int argc, char** argv) {
   host.ShowPage(host.Page(IDD_WELCOME));
   for (const auto& [content, name] : {std::pair{WhatIsFirmwareWindow(), "window-139-what-firmware"},
                                       std::pair{K50ConnectionStepsWindow(), "window-139-k50-steps"},
-                                      std::pair{ModesInfoWindow(IDS_MTP_INFO, "eng", host.Context().mtpInfoUrl),
+                                      std::pair{ModesInfoWindow(IDS_MTP_INFO, language, host.Context().mtpInfoUrl),
                                                 "window-139-mtp-info"},
-                                      std::pair{ModesInfoWindow(IDS_MODES_INFO, "eng", host.Context().mtpInfoUrl),
+                                      std::pair{ModesInfoWindow(IDS_MODES_INFO, language, host.Context().mtpInfoUrl),
                                                 "window-139-modes-info"}}) {
     CInfoWindow window(host, host.GetCurrentPage(), content);
     window.PreparePage();

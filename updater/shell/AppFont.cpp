@@ -1,5 +1,6 @@
 #include "shell/AppFont.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -25,11 +26,31 @@ void InsertSubstitutions() {
   }();
   (void)done;
 }
+
+// The faces a font asks for, in order: the face, its stand-ins, then the CJK face.
+QStringList AppFontFamilies(const std::string& face, const std::string& cjkFace) {
+  InsertSubstitutions();
+  QStringList families{QString::fromStdString(face)};
+  if (cjkFace.empty()) return families;
+  // Qt would try the stand-ins only after the whole list, and the CJK face, which
+  // covers Latin too, would then draw every letter: they go before it.
+  families += QFont::substitutes(families.front());
+  families += QString::fromStdString(cjkFace);
+  return families;
+}
+
 }  // namespace
 
+void UseAppUiFont(const UiFont& font) {
+  AppUiFont() = font;
+  if (font.cjkFace.empty() || !qApp) return;
+  QFont standard = QApplication::font();
+  standard.setFamilies({standard.family(), QString::fromStdString(font.cjkFace)});
+  QApplication::setFont(standard);
+}
+
 QFont MakeAppFont(int height, bool bold) {
-  InsertSubstitutions();
-  QFont font(QString::fromStdString(AppUiFont().face));
+  QFont font(AppFontFamilies(AppUiFont().face, AppUiFont().cjkFace));
   font.setBold(bold);
   // The height is the character cell, leading included, as the system counts it.
   font.setPixelSize(height);

@@ -34,9 +34,12 @@ std::string FormatThrice(const std::string& pattern, const std::string& arg) {
 }  // namespace
 
 UiFont ChooseUiFont(const std::string& code) {
-  if (SameText(code, "kor")) return {"굴림", 1, 12};
-  if (SameText(code, "jpn")) return {"MS Ｐゴシック", 128, 12};
-  return {"Ms Sans Serif", 1, 16};
+  if (SameText(code, "kor")) return {"굴림", 1, 12, "Noto Sans CJK KR"};
+  if (SameText(code, "jpn")) return {"MS Ｐゴシック", 128, 12, "Noto Sans CJK JP"};
+  // Chinese keeps the Western face for its Latin letters, as the system does.
+  if (SameText(code, "chs")) return {"Ms Sans Serif", 1, 16, "Noto Sans CJK SC"};
+  if (SameText(code, "cht")) return {"Ms Sans Serif", 1, 16, "Noto Sans CJK TC"};
+  return {"Ms Sans Serif", 1, 16, ""};
 }
 
 std::string GetUpdaterTitle(IFileVersion& files, int withName) {

@@ -12,6 +12,9 @@ struct UiFont {
   std::string face;
   int charset = 1;    // 1 default, 128 Shift-JIS
   int height = 16;
+  // The face for the language's Chinese characters, kana and Hangul where the
+  // system's face is missing, so they never come from another language's face.
+  std::string cjkFace;
 };
 UiFont ChooseUiFont(const std::string& languageCode);
 

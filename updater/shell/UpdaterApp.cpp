@@ -31,7 +31,7 @@ bool CUpdaterApp::InitInstance(bool* ran) {
   uiFontFace = font.face;
   uiFontCharset = font.charset;
   uiFontHeight = font.height;
-  AppUiFont() = font;
+  UseAppUiFont(font);
   {
     CUpdaterHostDlg host(platform_, osKind, pages_, services_);
     host.RunModal();

@@ -260,7 +260,7 @@ void CWizardPage::PaintTexts(QPainter& p) {
     const QPoint at = link.left && link.top ? QPoint(link.left, link.top) : QPoint(left, kTextRowHeight * link.row);
     const int width = std::max(QFontMetrics(underlined).horizontalAdvance(text), link.width);
     linkRect = QRect(at, QSize(width, kTextRowHeight));
-    p.drawText(linkRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    DrawTextRow(p, linkRect, Qt::AlignLeft, text);
     p.setFont(AppTextFont());
   }
 }

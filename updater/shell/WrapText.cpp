@@ -2,12 +2,13 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "platform/AsciiText.h"
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Length of the UTF-8 sequence that starts at s[i]: a character is never split.
 std::size_t CharLength(std::string_view s, std::size_t i) {
@@ -17,6 +18,89 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return k;
   return n;
+}
+
+// The code point of the `len` bytes at s[i]; a broken sequence reads as U+FFFD.
+char32_t CodePoint(std::string_view s, std::size_t i, std::size_t len) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) return lead;
+  const std::size_t expected = lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (expected != len) return 0xFFFD;
+  char32_t c = lead & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+// Scripts written without spaces between words: a line may break next to any of
+// their characters. Hangul is left out: Korean puts spaces between words.
+bool IsCjk(char32_t c) {
+  if (c >= 0x3130 && c <= 0x318F) return false;   // Hangul compatibility jamo
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// Closing marks, small kana and the prolonged sound mark never start a line...
+bool NoLineStart(char32_t c) {
+  static constexpr std::u32string_view kMarks =
+      U"、。，．・：；？！ー）」』】〕〉》〙〗〛〟ヽヾゝゞ々〻゠〜～"
+      U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ！），．：；？］｝｡｣､･ｰ";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// ...and opening brackets never end one.
+bool NoLineEnd(char32_t c) {
+  static constexpr std::u32string_view kMarks = U"（「『【〔〈《〘〖〚〝［｛｢";
+  return kMarks.find(c) != std::u32string_view::npos;
+}
+
+// A break between two characters that are not spaces, next to a CJK character.
+bool IsCjkBreak(char32_t before, char32_t after) {
+  return (IsCjk(before) || IsCjk(after)) && !NoLineStart(after) && !NoLineEnd(before);
+}
+
+// Whether a break that the width forces before `after` moves back. After an ASCII
+// letter it does, and likewise after a letter of any other script written with
+// spaces (any character beyond ASCII that is not CJK); after an ASCII digit or
+// punctuation it does not.
+bool BreakMovesBack(char32_t before, char32_t after) {
+  if (NoLineStart(after) || NoLineEnd(before)) return true;
+  if (IsCjk(before) || IsCjk(after)) return false;
+  return IsAsciiLetter(before) || before >= 0x80;
+}
+
+// The last place in s[start, end) where the line may end: a space (the line ends
+// before it), or a CJK break; `end` when there is none.
+std::size_t LastBreak(std::string_view s, std::size_t start, std::size_t end) {
+  std::size_t found = end;
+  char32_t before = 0;
+  for (std::size_t i = start; i < end;) {
+    const std::size_t len = CharLength(s, i);
+    const char32_t c = CodePoint(s, i, len);
+    if (i > start && (c == ' ' || (before != ' ' && c != ' ' && IsCjkBreak(before, c)))) found = i;
+    before = c;
+    i += len;
+  }
+  return found;
+}
+
+// The character just before s[end], its bytes counted back to the lead byte.
+char32_t CodePointBefore(std::string_view s, std::size_t start, std::size_t end) {
+  std::size_t i = end - 1;
+  while (i > start && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && end - i < 4) --i;
+  const std::size_t len = CharLength(s, i);
+  return i + len == end ? CodePoint(s, i, len) : 0xFFFD;
+}
+
+// Centred in its row, a line that draws some characters with a taller fallback
+// face (the CJK faces) would sit lower than one in the font alone and lose its
+// descenders to the row: this moves it back onto the font's own baseline.
+qreal BaselineShift(const QFont& font, const QString& line) {
+  QTextLayout layout(line, font);
+  layout.beginLayout();
+  const QTextLine drawn = layout.createLine();
+  layout.endLayout();
+  const QFontMetricsF own(font);
+  return (drawn.height() - own.ascent() - own.descent()) / 2 - (drawn.ascent() - own.ascent());
 }
 
 std::string ExpandTabs(std::string_view text) {
@@ -43,10 +127,7 @@ std::vector<std::string> WrapLines(std::string_view input, int width, int lineHe
     const std::size_t len = CharLength(s, i);
     if (i > start && measure(s.substr(start, i + len - start)) > width - lineHeight) {
       std::size_t cut = i;
-      if (IsAsciiLetter(s[i - 1])) {
-        const auto space = s.substr(start, i - start).rfind(' ');
-        if (space != std::string_view::npos && space > 0) cut = start + space;
-      }
+      if (BreakMovesBack(CodePointBefore(s, start, i), CodePoint(s, i, len))) cut = LastBreak(s, start, i);
       lines.push_back(Trim(s.substr(start, cut - start)));
       start = i = cut;
       continue;
@@ -55,6 +136,11 @@ std::vector<std::string> WrapLines(std::string_view input, int width, int lineHe
   }
   if (start < s.size()) lines.push_back(Trim(s.substr(start)));
   return lines;
+}
+
+void DrawTextRow(QPainter& painter, const QRect& row, int alignment, const QString& text) {
+  const QRectF onBaseline = QRectF(row).translated(0, BaselineShift(painter.font(), text));
+  painter.drawText(onBaseline, alignment | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
 }
 
 int DrawWrappedText(QPainter& painter, const std::string& text, const QRect& rect,
@@ -72,9 +158,8 @@ int DrawWrappedText(QPainter& painter, const std::string& text, const QRect& rec
     y += (rect.height() - static_cast<int>(lines.size()) * kTextRowHeight) / 2;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     painter.setFont(n == 0 && options.boldFirstLine ? bold : font);
-    const QRect row(rect.left(), y, rect.width(), kTextRowHeight);
-    painter.drawText(row, options.alignment | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QString::fromStdString(lines[n]));
+    DrawTextRow(painter, QRect(rect.left(), y, rect.width(), kTextRowHeight), options.alignment,
+                QString::fromStdString(lines[n]));
     y += kTextRowHeight;
   }
   painter.setFont(font);

@@ -21,7 +21,7 @@ TEST(AccessNotice, NamesEveryDeviceAndTheRulesFile) {
   EXPECT_EQ(NoAccessMessage(std::vector<RefusedPlayer>{}), "");
   // A "%s" in a device's own name is the device's, not the text's.
   const std::string text = NoAccessMessage({{"50%s", std::nullopt, {}}, {"Z30", UsbId{0x4102, 0x1220}, {}}});
-  EXPECT_EQ(text.find("Your Corvan device 50%s and Z30 (USB 4102:1220) was found, but"), 0u) << text;
+  EXPECT_EQ(text.find("Your device 50%s and Z30 (USB 4102:1220) was found, but"), 0u) << text;
   EXPECT_NE(text.find(std::string("The rules file ") + kPlayerRulesPath + " gives you access"), std::string::npos) << text;
   EXPECT_EQ(text.find("%s"), text.find("50%s") + 2) << text;
 }

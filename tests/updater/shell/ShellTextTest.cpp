@@ -40,6 +40,19 @@ struct WrapCase {
   std::vector<std::string> lines;
 };
 
+// Each case wraps to its lines, each whole UTF-8 and within the width.
+void ExpectWrapped(const std::vector<WrapCase>& cases, int (*measure)(std::string_view)) {
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = WrapLines(c.text, c.width, c.lineHeight, measure);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(IsValidUtf8(line)) << line;
+      EXPECT_LE(measure(line), c.width - c.lineHeight) << line;
+    }
+  }
+}
+
 // Ten pixels per byte: a line holds the bytes whose width stays within width - lineHeight.
 int TenPerByte(std::string_view s) { return static_cast<int>(s.size()) * 10; }
 
@@ -59,15 +72,34 @@ TEST(WrapLines, BreaksByTheMeasuredWidth) {
       {"three-byte characters stay whole", "日本語のテキストです", 110, 10, {"日本語", "のテキ", "ストで", "す"}},
       {"trailing space of a wide line trimmed", "日本語 のテキ", 110, 10, {"日本語", "のテキ"}},
   };
-  for (const WrapCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto lines = WrapLines(c.text, c.width, c.lineHeight, TenPerByte);
-    EXPECT_EQ(lines, c.lines);
-    for (const std::string& line : lines) {
-      EXPECT_TRUE(IsValidUtf8(line)) << line;
-      EXPECT_LE(TenPerByte(line), c.width - c.lineHeight) << line;
-    }
-  }
+  ExpectWrapped(cases, TenPerByte);
+}
+
+// Ten pixels per character, whatever its bytes, as a proportional font roughly is.
+int TenPerCharacter(std::string_view s) {
+  int characters = 0;
+  for (char c : s) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return characters * 10;
+}
+
+// A line holds (width - 10) / 10 characters; the space a line starts with counts
+// until the line is trimmed.
+TEST(WrapLines, BreaksBetweenWordsInEveryScript) {
+  const std::vector<WrapCase> cases = {
+      {"Cyrillic word moves whole", "Прошивка установлена успешно", 160, 10, {"Прошивка", "установлена", "успешно"}},
+      {"after an accented letter", "déjà été fait", 70, 10, {"déjà", "été", "fait"}},
+      {"Korean breaks at spaces", "장치를 컴퓨터에 연결하십시오", 70, 10, {"장치를", "컴퓨터에", "연결하십시오"}},
+      {"word longer than the line split hard", "в Переустановите", 70, 10, {"в", "Переу", "станов", "ите"}},
+      {"Chinese between any two characters", "请断开设备后重新连接", 70, 10, {"请断开设备后", "重新连接"}},
+      // The width alone would start the second line with the full stop.
+      {"full stop takes the character before along", "固件已成功更新。请断开设备。", 80, 10,
+       {"固件已成功更", "新。请断开设", "备。"}},
+      {"small kana never starts a line", "ファームウェアを更新します", 60, 10, {"ファーム", "ウェアを更", "新します"}},
+      {"opening bracket never ends a line", "请点击「更新」按钮", 50, 10, {"请点击", "「更新」", "按钮"}},
+      {"Latin word among Japanese moves whole", "デバイスをCorvanに接続", 90, 10,
+       {"デバイスを", "Corvanに接", "続"}},
+  };
+  ExpectWrapped(cases, TenPerCharacter);
 }
 
 // ---------------------------------------------------------------- value fields
