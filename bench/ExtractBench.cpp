@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "BenchUtil.h"
-#include "update/PackageArchive.h"
+#include "ExtractTiming.h"
 
 namespace fs = std::filesystem;
-using bench::Clock;
-using bench::Seconds;
 
 namespace {
 
@@ -51,36 +47,7 @@ bool MakePackage(const std::string& path, std::size_t sizeMb) {
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-void Empty(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-}
 
-double Ours(const std::string& zip, const fs::path& folder) {
-  Empty(folder);
-  std::vector<std::string> names;
-  const auto start = Clock::now();
-  const auto result = ExtractPackage(zip, [&](const std::string& bare) { return (folder / bare).string(); }, names);
-  const double seconds = Seconds(start);
-  if (result != ExtractResult::kOk || names.size() != kMembers) {
-    std::fprintf(stderr, "our extraction failed\n");
-    std::exit(1);
-  }
-  return seconds;
-}
-
-double Unzip(const std::string& zip, const fs::path& folder) {
-  Empty(folder);
-  const std::string command = "unzip -o -q '" + zip + "' -d '" + folder.string() + "'";
-  const auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = Seconds(start);
-  if (status != 0) {
-    std::fprintf(stderr, "unzip failed\n");
-    std::exit(1);
-  }
-  return seconds;
-}
 
 }  // namespace
 
@@ -100,8 +67,8 @@ int main(int argc, char** argv) {
   }
   std::vector<double> ours, unzip;
   for (int i = 0; i < rounds; ++i) {
-    ours.push_back(Ours(zip, work / "ours"));
-    unzip.push_back(Unzip(zip, work / "unzip"));
+    ours.push_back(bench::TimeOurExtraction(zip, work / "ours", kMembers));
+    unzip.push_back(bench::TimeUnzip(zip, work / "unzip"));
     std::printf("round %d: ours %.3f s, unzip %.3f s\n", i + 1, ours.back(), unzip.back());
   }
   fs::remove_all(work / "ours");

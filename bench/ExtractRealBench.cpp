@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchUtil.h"
-#include "update/PackageArchive.h"
+#include "ExtractTiming.h"
 
 namespace fs = std::filesystem;
 using bench::Clock;
@@ -87,30 +86,12 @@ bool MakePackage(const std::string& path, std::size_t sizeMb) {
   return zipClose(zip, nullptr) == ZIP_OK && ok && member == kMembers;   // short of data: no package
 }
 
-void Empty(const fs::path& folder) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-}
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "%s\n", what);
   std::exit(1);
 }
 
-double Ours(const std::string& zip, const fs::path& folder) {
-  Empty(folder);
-  std::vector<std::string> names;
-  const auto start = Clock::now();
-  const auto result = ExtractPackage(zip, [&](const std::string& bare) { return (folder / bare).string(); }, names);
-  const double seconds = Seconds(start);
-  if (result != ExtractResult::kOk || names.size() != kMembers) Fail("our extraction failed");
-  return seconds;
-}
-
-double Unzip(const std::string& zip, const fs::path& folder) {
-  Empty(folder);
-  return bench::TimeTool({"unzip", "-o", "-q", zip, "-d", folder.string()});
-}
 
 // zlib's inflate of every member's raw deflate data into memory: no files, no CRC.
 double ZlibInflate(const std::string& zip, std::size_t& outBytes) {
@@ -166,8 +147,8 @@ int main(int argc, char** argv) {
   std::vector<double> ours, unzip, zlib;
   std::size_t bytes = 0;
   for (int i = 0; i < rounds; ++i) {
-    ours.push_back(Ours(zip, work / "ours"));
-    unzip.push_back(Unzip(zip, work / "unzip"));
+    ours.push_back(bench::TimeOurExtraction(zip, work / "ours", kMembers));
+    unzip.push_back(bench::TimeUnzip(zip, work / "unzip"));
     zlib.push_back(ZlibInflate(zip, bytes));
     std::printf("round %d: ours %.3f s, unzip %.3f s, zlib inflate %.3f s\n", i + 1, ours.back(), unzip.back(),
                 zlib.back());

@@ -1,27 +1,11 @@
 #include "device/AccessNotice.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 #include "shell/StringIds.h"
 #include "shell/StringTable.h"
 
 namespace {
-
-// Each "%s" of the pattern takes the next argument; what the arguments hold stays as it is.
-std::string Format(const std::string& pattern, std::initializer_list<std::string> args) {
-  std::string out;
-  auto next = args.begin();
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern.compare(i, 2, "%s") == 0 && next != args.end()) {
-      out += *next++;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
 
 std::string Join(const std::vector<std::string>& parts, const char* separator) {
   std::string text;
@@ -47,7 +31,7 @@ std::string NoAccessMessage(const std::vector<RefusedPlayer>& refused) {
   if (refused.empty()) return {};
   std::vector<std::string> devices;
   for (const RefusedPlayer& player : refused) devices.push_back(DescribeRefusedPlayer(player));
-  return Format(LoadString(IDS_NO_ACCESS), {Join(devices, " and "), kPlayerRulesPath});
+  return FillText(LoadString(IDS_NO_ACCESS), {Join(devices, " and "), kPlayerRulesPath});
 }
 
 std::string NoAccessMessage(const PlatformContext& platform) { return NoAccessMessage(FindRefusedPlayers(platform)); }

@@ -14,11 +14,6 @@
 
 namespace {
 constexpr int kMinimumBattery = 2;
-
-std::string FormatModel(std::string pattern, const std::string& model) {
-  if (auto at = pattern.find("%s"); at != std::string::npos) pattern.replace(at, 2, model);
-  return pattern;
-}
 }  // namespace
 
 // ---- shared navigation
@@ -45,7 +40,7 @@ CFoundDevicePage::CFoundDevicePage(CUpdaterHostDlg& host) : CUpdatePage(IDD_FOUN
     if (ctx.deviceKind == kLegacyPlayer) {
       if (ctx.legacyDevice) ctx.batteryLevel = ctx.legacyDevice->GetVariantCode();   // it may have run down since
       if (ctx.batteryLevel < kMinimumBattery) {
-        host_.Ui().MessageBox(FormatModel(LoadString(IDS_LOW_BATTERY), ctx.modelName),
+        host_.Ui().MessageBox(FillText(LoadString(IDS_LOW_BATTERY), {ctx.modelName}),
                               LoadString(IDS_WARNING_CAPTION), MB_OK);
         return;
       }

@@ -1,0 +1,39 @@
+#pragma once
+// The two sides of the extraction benchmarks: the package step and unzip, each
+// into an emptied folder.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchUtil.h"
+#include "update/PackageArchive.h"
+
+namespace bench {
+
+inline void EmptyFolder(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+}
+
+// Seconds of our extraction; the benchmark ends when it fails or misses a member.
+inline double TimeOurExtraction(const std::string& zip, const std::filesystem::path& folder, std::size_t members) {
+  EmptyFolder(folder);
+  std::vector<std::string> names;
+  const auto start = Clock::now();
+  const auto result = ExtractPackage(zip, [&](const std::string& bare) { return (folder / bare).string(); }, names);
+  const double seconds = Seconds(start);
+  if (result != ExtractResult::kOk || names.size() != members) {
+    std::fprintf(stderr, "our extraction failed\n");
+    std::exit(1);
+  }
+  return seconds;
+}
+
+inline double TimeUnzip(const std::string& zip, const std::filesystem::path& folder) {
+  EmptyFolder(folder);
+  return TimeTool({"unzip", "-o", "-q", zip, "-d", folder.string()});
+}
+
+}  // namespace bench
