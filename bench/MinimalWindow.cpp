@@ -1,9 +1,12 @@
 // The floor for any Qt Widgets program here: one window, saved as a picture
-// the way the updater saves its first page, then the end.
+// the way the updater saves its first page and reported the same way, then the end.
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
+#include <cstdio>
+
+#include "shell/Snapshot.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
@@ -11,6 +14,6 @@ int main(int argc, char** argv) {
   QLabel window("Welcome");
   window.resize(502, 392);
   window.show();
-  QTimer::singleShot(0, [&] { qt.exit(window.grab().save(argv[1]) ? 0 : 1); });
+  QTimer::singleShot(0, [&] { qt.exit(SaveSnapshot(window, argv[1]) ? 0 : 1); });
   return qt.exec();
 }

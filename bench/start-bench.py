@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Start time as users feel it: from the start of CorvanFirmwareUpdater to its
-first page drawn and saved (CORVAN_SNAPSHOT), with the maker's server reachable
-and with a server that refuses connections, against a minimal Qt Widgets
-program that opens one window and saves it the same way, in the same run.
+first page drawn and saved (CORVAN_SNAPSHOT, up to the line that reports the
+picture), with the maker's server reachable and with a server that refuses
+connections, against a minimal Qt Widgets program that opens one window and
+saves it the same way, in the same run.
 
   start-bench.py ROOT BIN WORK ROUNDS
 Last line: "start: ratio X.XX (ours/minimal Qt) ...".
@@ -24,13 +25,21 @@ def free_port():
 
 
 def timed(args, env, picture):
+    """Seconds from the start to the line that reports the saved picture: what
+    the program does after it (its teardown) is not part of its start."""
     if os.path.exists(picture):
         os.remove(picture)
     start = time.monotonic()
-    result = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    seconds = time.monotonic() - start
-    if result.returncode != 0 or not os.path.exists(picture):
-        sys.exit("%s did not save its window:\n%s%s" % (args[0], result.stdout, result.stderr))
+    child = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    seconds = None
+    for line in child.stdout:
+        if line.startswith("snapshot: "):
+            seconds = time.monotonic() - start
+            break
+    rest, errors = child.communicate()
+    if child.returncode != 0 or seconds is None or not os.path.exists(picture):
+        sys.exit("%s did not save its window:\n%s%s" % (args[0], rest, errors))
     return seconds
 
 

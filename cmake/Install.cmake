@@ -1,6 +1,6 @@
-# The installed tree: the programs, their helper and libDrvPrep.so share one
-# folder, as they find each other there (the launcher also updates the files
-# beside itself); bin holds links to the programs a user starts. Then the
+# The installed tree: the programs, their helper, their network module and
+# libDrvPrep.so share one folder, as they find each other there (the launcher
+# also updates the files beside itself); bin holds links to the programs a user starts. Then the
 # players' udev rules, the desktop entry, its icon and the README.
 include(GNUInstallDirs)
 
@@ -10,7 +10,7 @@ set(CORVAN_INSTALL_PROGRAMDIR lib/corvan)
 
 install(TARGETS CorvanFirmwareUpdater FwLauncher corvan-update corvan-regmodule
         RUNTIME DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
-install(TARGETS DrvPrep LIBRARY DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
+install(TARGETS DrvPrep corvan-internet LIBRARY DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
 
 # Relative links, made here and installed as links, so that any prefix works.
 set(link_dir ${CMAKE_BINARY_DIR}/install-links)

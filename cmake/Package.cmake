@@ -20,8 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs run or talk to: udev applies the players' rules; the formatter goes
-# through udisks2, else mkfs.fat; links open with xdg-open; a driver's rules install through pkexec.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, udisks2, dosfstools, xdg-utils, pkexec")
+# through udisks2, else mkfs.fat; links open with xdg-open; a driver's rules install through pkexec;
+# Chinese, Japanese and Korean texts need their faces, message box buttons Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "udev, udisks2, dosfstools, xdg-utils, pkexec, fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/dist/debian/postinst ${PROJECT_SOURCE_DIR}/dist/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/StringTable.h"
+
 // The launcher's string table: ids, and loading with its placeholders filled.
 enum LauncherTextId : int {
   IDS_SOCKET_INIT_FAILED = 103,
@@ -18,6 +20,8 @@ enum LauncherTextId : int {
 // The caption of the launcher's window and of its message boxes.
 inline constexpr const char* kLauncherCaption = "Firmware Updater Launcher";
 
+// The table of the environment's language (English where it has none).
+const CStringTable& LauncherTable();
 // The text of `id` in the environment's language (English where it has no
 // table), "${main}" and "${updater}" replaced by the programs' names.
 std::string LoadLauncherText(int id);

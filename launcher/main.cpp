@@ -7,7 +7,9 @@
 #include "LauncherDlg.h"
 #include "LauncherSettings.h"
 #include "LauncherStart.h"
+#include "LauncherTexts.h"
 #include "platform/Platform.h"
+#include "platform/QtTranslation.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication qt(argc, argv);
+  InstallQtTranslation(qt, LauncherTable());
   QCoreApplication::setApplicationName(kLauncherInstanceName);   // the window class a second launcher looks for
   CLauncherDlg window(platform, LauncherSettings(platform.installFolder));
   window.Start();

@@ -6,11 +6,14 @@
 #include "device/BulkPlayer.h"
 #include "device/OvxLibrary.h"
 #include "platform/Platform.h"
+#include "platform/QtTranslation.h"
 #include "shell/Autopilot.h"
+#include "shell/StringTable.h"
 #include "shell/UpdaterApp.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);   // the updater takes no arguments of its own
+  InstallQtTranslation(qt, Strings());
   PlatformContext platform;
   try {
     platform = CreatePlatform();

@@ -28,11 +28,14 @@ std::string Unescape(std::string_view s) {
 struct LocaleMap {
   const char* language;
   const char* file;
+  const char* qt;   // Qt's translation of its own texts
 };
 // By the language part alone: a prefix would take "kok_IN" (Konkani) for Korean.
+// Qt has no European Portuguese: its Brazilian one names the buttons alike.
 constexpr LocaleMap kLocales[] = {
-    {"de", "ger"}, {"en", "eng"}, {"es", "spn"}, {"fr", "fre"}, {"it", "ita"}, {"ja", "jpn"},
-    {"ko", "kor"}, {"nl", "dut"}, {"pt", "por"}, {"ru", "rus"}, {"zh", "chs"},
+    {"de", "ger", "de"}, {"en", "eng", "en"}, {"es", "spn", "es"}, {"fr", "fre", "fr"},
+    {"it", "ita", "it"}, {"ja", "jpn", "ja"}, {"ko", "kor", "ko"}, {"nl", "dut", "nl"},
+    {"pt", "por", "pt_BR"}, {"ru", "rus", "ru"}, {"zh", "chs", "zh_CN"},
 };
 // Traditional Chinese by territory; any other Chinese locale takes the simplified table.
 constexpr const char* kTraditionalChinese[] = {"TW", "HK", "MO"};
@@ -55,9 +58,12 @@ CStringTable CStringTable::Parse(std::string_view text) {
 }
 
 CStringTable CStringTable::ForEnvironment(const EmbeddedFile* files) {
-  auto text = FindEmbedded(files, LanguageFileForLocale(EnvironmentLocale()) + ".txt");
-  if (text.empty()) text = FindEmbedded(files, "eng.txt");
-  return Parse(text);
+  const std::string file = LanguageFileForLocale(EnvironmentLocale());
+  auto text = FindEmbedded(files, file + ".txt");
+  if (text.empty()) return Parse(FindEmbedded(files, "eng.txt"));
+  CStringTable table = Parse(text);
+  table.file_ = file;
+  return table;
 }
 
 std::string CStringTable::Load(int id) const {
@@ -82,6 +88,12 @@ std::string LanguageFileForLocale(const std::string& locale) {
   for (const auto& m : kLocales)
     if (language == m.language) return m.file;
   return "eng";
+}
+
+std::string QtTranslationOfFile(const std::string& file) {
+  for (const auto& m : kLocales)
+    if (file == m.file && file != "eng") return m.qt;
+  return file == "cht" ? "zh_TW" : "";
 }
 
 std::string EnvironmentLocale() {

@@ -17,7 +17,7 @@ launcher_begin() {
   export CORVAN_SIGNING_KEY="$("$root/tools/demo/serve" key "$work/server")"
   install="$work/install"
   mkdir -p "$install"
-  cp "$bin/CorvanFirmwareUpdater" "$bin/FwLauncher" "$bin/corvan-regmodule" "$install/"
+  cp "$bin/CorvanFirmwareUpdater" "$bin/FwLauncher" "$bin/corvan-regmodule" "$bin/libcorvan-internet.so" "$install/"
   e2e_world "
 w['folders'] = dict(w.get('folders', {}), install='$install')
 w['registry'][0]['values']['ProgramPath'] = '$install/CorvanFirmwareUpdater'

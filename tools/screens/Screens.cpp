@@ -8,6 +8,7 @@
 #include "LauncherTexts.h"
 #include "Pages.h"
 #include "platform/Platform.h"
+#include "platform/QtTranslation.h"
 #include "shell/AppFont.h"
 #include "shell/AppServices.h"
 #include "shell/Messages.h"
@@ -88,6 +89,7 @@ void SaveLauncher(PlatformContext& platform) {
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);
+  InstallQtTranslation(qt, Strings());
   outDir = argc > 1 ? argv[1] : "build/screens";
   QDir().mkpath(outDir);
   PlatformContext platform = CreatePlatform();
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
   Save(steps, "window-134-k50-steps");
   SaveMessageBox(host, IDS_CANCEL_QUESTION, IDS_CANCEL_CAPTION, true, "box-cancel-question");
   SaveMessageBox(host, IDS_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
+  // The launcher has tables for languages that the wizard has none for.
+  InstallQtTranslation(qt, LauncherTable());
   SaveLauncher(platform);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/UniqueFd.h"
 #include "shell/Messages.h"
 #include "shell/QtUiPort.h"
+#include "shell/Snapshot.h"
 #include "shell/UpdaterHostDlg.h"
 #include "shell/WizardPage.h"
 
@@ -110,9 +111,7 @@ void AfterPage(CUpdaterHostDlg& host, CWizardPage& page, const std::string& snap
     snapped = true;
     // Once the event loop has laid the shown page out: grab() draws it whole by itself.
     QTimer::singleShot(0, &page, [&host, &page, snapshot] {
-      const bool saved = page.grab().save(QString::fromStdString(snapshot), "PNG");
-      std::printf("%s: %s\n", saved ? "snapshot" : "snapshot failed", snapshot.c_str());
-      std::fflush(stdout);
+      SaveSnapshot(page, snapshot.c_str());
       host.CloseRequest();
     });
     return;

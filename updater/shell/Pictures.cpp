@@ -34,6 +34,8 @@ constexpr PictureEntry kPictures[] = {
 
 QImage DecodeGif(QIODevice* device) {
   QImageReader reader(device, "gif");
+  // Only the GIF plugin is asked: probing would load every format's plugin.
+  reader.setAutoDetectImageFormat(false);
   QImage image = reader.read();
   return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
@@ -68,7 +70,9 @@ QImage LoadPictureFile(const QString& path) {
 }
 
 QIcon AppIcon() {
+  // Every page is a window with this icon: decoded once.
+  static const QImage sizes[] = {DecodeEmbedded("icon.gif"), DecodeEmbedded("icon48.gif")};
   QIcon icon;
-  for (const char* file : {"icon.gif", "icon48.gif"}) icon.addPixmap(QPixmap::fromImage(DecodeEmbedded(file)));
+  for (const QImage& image : sizes) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTimerEvent>
 
+#include "shell/BackBuffer.h"
 #include "shell/Messages.h"
 #include "shell/Pictures.h"
 #include "shell/QtUiPort.h"
@@ -19,7 +20,7 @@ constexpr unsigned WM_CLOSE_REQUEST = 0x0010;
 }  // namespace
 
 CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFactory factory, WizardServices services)
-    : backBuffer_(1024, 768, QImage::Format_RGB32),
+    : backBuffer_(MakeBackBuffer(1024, 768)),
       platform_(platform),
       osKind_(osKind),
       factory_(std::move(factory)),
@@ -32,6 +33,9 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
   setObjectName("host");
   setWindowTitle(QString::fromStdString(title_));
   setWindowIcon(AppIcon());
+  // The icon has loaded the image plugin: the network library now loads
+  // beside the pages' set-up instead of ahead of the head catalogue.
+  platform_.internet->Prepare();
   CreatePages();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/WrapText.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -112,29 +114,40 @@ std::string ExpandTabs(std::string_view text) {
 
 }  // namespace
 
+// The end of each character of s[from, to).
+std::vector<std::size_t> CharacterEnds(std::string_view s, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = from; i < to; i += CharLength(s, i)) ends.push_back(std::min(to, i + CharLength(s, i)));
+  return ends;
+}
+
 std::vector<std::string> WrapLines(std::string_view input, int width, int lineHeight,
                                    const std::function<int(std::string_view)>& measure) {
   const std::string text = ExpandTabs(input);
   const std::string_view s = text;
   std::vector<std::string> lines;
-  std::size_t start = 0, i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\n') {
-      lines.push_back(Trim(s.substr(start, i - start)));
-      start = ++i;
-      continue;
-    }
-    const std::size_t len = CharLength(s, i);
-    if (i > start && measure(s.substr(start, i + len - start)) > width - lineHeight) {
+  for (std::size_t from = 0; from <= s.size();) {
+    const std::size_t to = std::min(s.find('\n', from), s.size());
+    const std::vector<std::size_t> ends = CharacterEnds(s, from, to);
+    std::size_t start = from;
+    auto first = ends.begin();   // the end of the line's first character
+    while (first != ends.end()) {
+      // A line widens with each character: the first one that overflows is found
+      // by halving, with a handful of measurements instead of one per character.
+      const auto over = std::partition_point(first + 1, ends.end(), [&](std::size_t end) {
+        return measure(s.substr(start, end - start)) <= width - lineHeight;
+      });
+      if (over == ends.end()) break;
+      const std::size_t i = *(over - 1);   // where the overflowing character starts
       std::size_t cut = i;
-      if (BreakMovesBack(CodePointBefore(s, start, i), CodePoint(s, i, len))) cut = LastBreak(s, start, i);
+      if (BreakMovesBack(CodePointBefore(s, start, i), CodePoint(s, i, *over - i))) cut = LastBreak(s, start, i);
       lines.push_back(Trim(s.substr(start, cut - start)));
-      start = i = cut;
-      continue;
+      start = cut;
+      first = std::upper_bound(ends.begin(), ends.end(), cut);
     }
-    i += len;
+    if (to < s.size() || start < to) lines.push_back(Trim(s.substr(start, to - start)));
+    from = to + 1;
   }
-  if (start < s.size()) lines.push_back(Trim(s.substr(start)));
   return lines;
 }
 

@@ -38,6 +38,8 @@ class IInternet {
   // Null when no file came back (the server answered with a non-success
   // status). Throws InternetError when the network fails.
   virtual std::unique_ptr<IInternetFile> OpenUrl(const std::string& url) = 0;
+  // Starts getting ready in the background; the first open waits for it.
+  virtual void Prepare() {}
 };
 
 struct InternetSettings {
@@ -48,4 +50,5 @@ struct InternetSettings {
 };
 
 // libcurl: proxies from the environment, the system's certificates, redirects followed.
+// Loaded from the programs' folder on Prepare() or on the first open.
 std::unique_ptr<IInternet> CreateCurlInternet(InternetSettings settings = InternetSettings::FromEnvironment());

@@ -66,6 +66,18 @@ TEST_F(DownloadTest, NoFileCameBackWritesNothing) {
   }
 }
 
+// The network library loads on a thread of its own: an open that comes
+// while it loads waits for it, and a second Prepare changes nothing.
+TEST_F(DownloadTest, APreparedSessionDownloadsAsSoonAsItIsAsked) {
+  testutil::PutDocFile("dl/ready.inf", "[READY]\r\n");
+  auto prepared = CreateCurlInternet(Quick());
+  prepared->Prepare();
+  prepared->Prepare();
+  const std::string local = temp / "ready.inf";
+  EXPECT_EQ(DownloadToFile(*prepared, testutil::NginxUrl("/dl/ready.inf"), local), 1);
+  EXPECT_EQ(ReadFile(local), "[READY]\r\n");
+}
+
 TEST_F(DownloadTest, LostConnectionIsTheSystemsErrorAndLeavesNoFile) {
   const std::string body = Pattern(20000);
   CScriptedServer server;

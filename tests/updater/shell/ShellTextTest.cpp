@@ -61,6 +61,8 @@ TEST(WrapLines, BreaksByTheMeasuredWidth) {
       {"short text stays one line", "short", 100, 10, {"short"}},
       {"exactly the limit fits", "abcdefghi", 100, 10, {"abcdefghi"}},
       {"line feed splits", "ab\ncd", 100, 10, {"ab", "cd"}},
+      {"empty lines kept, a final line feed adds none", "ab\n\ncd\n", 100, 10, {"ab", "", "cd"}},
+      {"a broken line then a line feed", "abcdefghijkl\nmn", 100, 10, {"abcdefghi", "jkl", "mn"}},
       {"tab is eight spaces", "a\tb", 200, 10, {"a        b"}},
       {"spaces trimmed at both ends", "  ab  ", 100, 10, {"ab"}},
       {"breaks back at the last space", "aa bbbb ccccc dd", 100, 10, {"aa bbbb", "ccccc dd"}},

@@ -5,8 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/HostFolders.h"
-#include "platform/Internet.h"
+#include "internet/InternetModule.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -185,24 +184,8 @@ class CCurlInternet : public IInternet {
   InternetSettings settings_;
 };
 
-long SettingNumber(const char* name, long fallback) {
-  try {
-    const long n = std::stol(Setting(name, std::to_string(fallback)));
-    return n > 0 ? n : fallback;
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
-InternetSettings InternetSettings::FromEnvironment() {
-  InternetSettings s;
-  s.connectTimeoutSeconds = SettingNumber("CORVAN_HTTP_CONNECT_TIMEOUT", s.connectTimeoutSeconds);
-  s.stallSeconds = SettingNumber("CORVAN_HTTP_STALL_TIMEOUT", s.stallSeconds);
-  return s;
-}
-
-std::unique_ptr<IInternet> CreateCurlInternet(InternetSettings settings) {
-  return std::make_unique<CCurlInternet>(std::move(settings));
+extern "C" IInternet* CorvanCreateInternet1(const InternetSettings* settings) {
+  return new CCurlInternet(*settings);
 }
