@@ -76,10 +76,15 @@ def main():
                   % (i + 1, times["reachable"][-1], times["refusing"][-1], minimal[-1]), flush=True)
     finally:
         subprocess.run([os.path.join(root, "tools/demo/serve"), "stop", server], capture_output=True)
+    # Each round's ratio compares runs made side by side: the machine's slow and
+    # fast spells, which move whole rounds, then cancel out.
+    def ratio(name):
+        return statistics.median(ours / floor for ours, floor in zip(times[name], minimal))
     floor = statistics.median(minimal)
     reach, refuse = statistics.median(times["reachable"]), statistics.median(times["refusing"])
     print("start: ratio %.2f (ours/minimal Qt) server reachable %.3f s, refusing %.3f s (ratio %.2f), "
-          "minimal Qt %.3f s, median of %d rounds" % (reach / floor, reach, refuse, refuse / floor, floor, rounds))
+          "minimal Qt %.3f s, medians of %d rounds, each round's ratio from its own runs"
+          % (ratio("reachable"), reach, refuse, ratio("refusing"), floor, rounds))
 
 
 if __name__ == "__main__":
