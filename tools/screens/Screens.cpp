@@ -54,10 +54,10 @@ bool IsModePage(int dialogId) {
          dialogId == IDD_MODE_SELECT;
 }
 
-void SaveMessageBox(CUpdaterHostDlg& host, int textId, int captionId, bool question, const QString& name) {
+void SaveMessageBox(CUpdaterHostDlg& host, const std::string& text, int captionId, bool question, const QString& name) {
   QMessageBox box(host.GetCurrentPage());
   box.setWindowTitle(QString::fromStdString(LoadString(captionId)));
-  box.setText(QString::fromStdString(LoadString(textId)));
+  box.setText(QString::fromStdString(text));
   box.setIcon(QMessageBox::Warning);
   box.setStandardButtons(question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   box.show();
@@ -119,8 +119,10 @@ int main(int argc, char** argv) {
   CK50StepsDlg steps(host.GetCurrentPage());
   steps.show();
   Save(steps, "window-134-k50-steps");
-  SaveMessageBox(host, IDS_CANCEL_QUESTION, IDS_CANCEL_CAPTION, true, "box-cancel-question");
-  SaveMessageBox(host, IDS_APP_RUNNING, IDS_WARNING_CAPTION, false, "box-warning");
+  SaveMessageBox(host, LoadString(IDS_CANCEL_QUESTION), IDS_CANCEL_CAPTION, true, "box-cancel-question");
+  const std::string running = "Corvan PocketView Live";   // a sample of the programs it names
+  SaveMessageBox(host, FillText(LoadString(IDS_APP_RUNNING), {running, running, running}), IDS_WARNING_CAPTION, false,
+                 "box-warning");
   // The launcher has tables for languages that the wizard has none for.
   InstallQtTranslation(qt, LauncherTable());
   SaveLauncher(platform);
