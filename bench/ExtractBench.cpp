@@ -47,19 +47,10 @@ bool MakePackage(const std::string& path, std::size_t sizeMb) {
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s WORKDIR [SIZE_MB] [ROUNDS]\n", argv[0]);
-    return 2;
-  }
-  const fs::path work = argv[1];
-  const std::size_t sizeMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-  fs::create_directories(work);
+  const auto [work, sizeMb, rounds] = bench::ParseExtractArgs(argc, argv);
   const std::string zip = (work / "package.zip").string();
   if (!MakePackage(zip, sizeMb)) {
     std::fprintf(stderr, "cannot build the package %s\n", zip.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The two sides of the extraction benchmarks: the package step and unzip, each
-// into an emptied folder.
+// into an emptied folder; and the arguments both take.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,26 @@
 #include "update/PackageArchive.h"
 
 namespace bench {
+
+struct ExtractArgs {
+  std::filesystem::path work;   // created here
+  std::size_t sizeMb = 200;
+  int rounds = 5;
+};
+
+// WORKDIR [SIZE_MB] [ROUNDS]; the usage and exit status 2 when WORKDIR is missing.
+inline ExtractArgs ParseExtractArgs(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s WORKDIR [SIZE_MB] [ROUNDS]\n", argv[0]);
+    std::exit(2);
+  }
+  ExtractArgs args;
+  args.work = argv[1];
+  if (argc > 2) args.sizeMb = std::strtoul(argv[2], nullptr, 10);
+  if (argc > 3) args.rounds = std::max(1, std::atoi(argv[3]));
+  std::filesystem::create_directories(args.work);
+  return args;
+}
 
 inline void EmptyFolder(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
