@@ -16,8 +16,7 @@ launcher_begin() {
   offered="$work/server/docroot/update/firmwareupdater/xp/eng"
   export CORVAN_SIGNING_KEY="$("$root/tools/demo/serve" key "$work/server")"
   install="$work/install"
-  mkdir -p "$install"
-  cp "$bin/CorvanFirmwareUpdater" "$bin/FwLauncher" "$bin/corvan-regmodule" "$bin/libcorvan-internet.so" "$install/"
+  "$root/tools/demo/install-programs" "$bin" "$install"
   e2e_world "
 w['folders'] = dict(w.get('folders', {}), install='$install')
 w['registry'][0]['values']['ProgramPath'] = '$install/CorvanFirmwareUpdater'
