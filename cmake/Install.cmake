@@ -10,7 +10,7 @@ set(CORVAN_INSTALL_PROGRAMDIR lib/corvan)
 
 install(TARGETS CorvanFirmwareUpdater FwLauncher corvan-update corvan-regmodule
         RUNTIME DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
-install(TARGETS DrvPrep corvan-internet LIBRARY DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
+install(TARGETS DrvPrep corvan-internet corvan-devices LIBRARY DESTINATION ${CORVAN_INSTALL_PROGRAMDIR})
 
 # Relative links, made here and installed as links, so that any prefix works.
 set(link_dir ${CMAKE_BINARY_DIR}/install-links)

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "CorvanFirmwareUpdater: %s\n", e.what());
     return 2;
   }
+  // The network library loads beside the wizard's set-up instead of ahead of
+  // the head catalogue. Qt has loaded its plugins by now: a load of theirs
+  // would wait for this one.
+  platform.internet->Prepare();
   OvxBindDeviceIo(platform.deviceIo.get());
   OvxSetTraceFile(platform.fileSystem->HostPath(platform.CacheFolder() + "\\" + kOvxTraceName));
   CBulkPlayer bulk(*platform.deviceIo);

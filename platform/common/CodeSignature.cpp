@@ -1,17 +1,21 @@
 #include "platform/CodeSignature.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include "platform/HostFolders.h"
 #include "platform/SignatureTrailer.h"
@@ -67,17 +71,55 @@ class CMappedFile {
   std::size_t size_ = 0;
 };
 
+// libcrypto is large to map and relocate and only these checks need it: it
+// is opened on the first check rather than with the program.
+struct CryptoCalls {
+  decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey;
+  decltype(&EVP_PKEY_free) freeKey;
+  decltype(&EVP_MD_CTX_new) newContext;
+  decltype(&EVP_MD_CTX_free) freeContext;
+  decltype(&EVP_DigestVerifyInit) verifyInit;
+  decltype(&EVP_DigestVerify) verify;
+  decltype(&ERR_clear_error) clearError;
+};
+
+std::optional<CryptoCalls> LoadCrypto() {
+  const std::string soname = "libcrypto.so." + std::to_string(OPENSSL_SHLIB_VERSION);
+  void* library = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+  CryptoCalls calls{};
+  const auto find = [library](auto& call, const char* name) {
+    call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+    return call != nullptr;
+  };
+  if (library != nullptr && find(calls.newRawPublicKey, "EVP_PKEY_new_raw_public_key") &&
+      find(calls.freeKey, "EVP_PKEY_free") && find(calls.newContext, "EVP_MD_CTX_new") &&
+      find(calls.freeContext, "EVP_MD_CTX_free") && find(calls.verifyInit, "EVP_DigestVerifyInit") &&
+      find(calls.verify, "EVP_DigestVerify") && find(calls.clearError, "ERR_clear_error"))
+    return calls;
+  const char* why = dlerror();
+  std::fprintf(stderr, "the signature library cannot be loaded: %s\n", why ? why : soname.c_str());
+  return std::nullopt;
+}
+
+// Null when libcrypto is missing: then nothing passes as signed.
+const CryptoCalls* Crypto() {
+  static const std::optional<CryptoCalls> calls = LoadCrypto();
+  return calls ? &*calls : nullptr;
+}
+
 bool VerifyEd25519(const PublicKey& key, const sigtrailer::Signature& signature, const std::uint8_t* message,
                    std::size_t size) {
-  EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size());
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  const CryptoCalls* crypto = Crypto();
+  if (crypto == nullptr) return false;
+  EVP_PKEY* pkey = crypto->newRawPublicKey(EVP_PKEY_ED25519, nullptr, key.data(), key.size());
+  EVP_MD_CTX* context = crypto->newContext();
   const bool good = pkey != nullptr && context != nullptr &&
-                    EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
-                    EVP_DigestVerify(context, signature.data(), signature.size(), message, size) == 1;
-  EVP_MD_CTX_free(context);
-  EVP_PKEY_free(pkey);
+                    crypto->verifyInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
+                    crypto->verify(context, signature.data(), signature.size(), message, size) == 1;
+  crypto->freeContext(context);
+  crypto->freeKey(pkey);
   // A refused signature leaves reasons on this thread's error queue; nobody reads them.
-  if (!good) ERR_clear_error();
+  if (!good) crypto->clearError();
   return good;
 }
 

@@ -1,27 +1,17 @@
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "internet/InternetModule.h"
-#include "platform/FileSystem.h"
+#include "linux/OwnModule.h"
 #include "platform/HostFolders.h"
 
 namespace {
 
 // The module stays loaded to the end: its sessions and libcurl's global state live in it.
 std::unique_ptr<IInternet> LoadModule(const InternetSettings& settings, std::string& error) {
-  const std::string path = OwnInstallFolder() + "/" + kInternetModuleFile;
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto create = module ? reinterpret_cast<CreateInternetFn>(dlsym(module, kInternetModuleEntry)) : nullptr;
-  if (!create) {
-    const char* why = dlerror();
-    error = "the network module cannot be loaded: " + std::string(why ? why : path);
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return nullptr;
-  }
-  return std::unique_ptr<IInternet>(create(&settings));
+  auto create = reinterpret_cast<CreateInternetFn>(
+      OwnModuleEntry(kInternetModuleFile, kInternetModuleEntry, "network", error));
+  return std::unique_ptr<IInternet>(create ? create(&settings) : nullptr);
 }
 
 class CLazyInternet : public IInternet {

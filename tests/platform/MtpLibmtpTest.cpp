@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "linux/Libmtp.h"
+#include "devices/Libmtp.h"
 #include "platform/MediaDevices.h"
 
 namespace {

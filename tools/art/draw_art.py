@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draw every picture of the updater wizard (GIFs) and of the launcher (PNGs).
+"""Draw every picture of the updater wizard and of the launcher (PNGs).
 
 All artwork is flat vector drawing done here with Pillow; nothing is loaded
 from outside.  Shapes are drawn at a multiple of the final size and reduced
@@ -267,7 +267,7 @@ def _quantise_pixels(pixels, colours):
     return [tuple(pal[i:i + 3]) for i in range(0, len(pal), 3)], list(q.getdata())
 
 
-def save_gif(img, path, backdrop_share=0.5):
+def save_indexed(img, path, backdrop_share=0.5):
     """Adaptive 256-colour palette, no dithering, no transparency.
 
     When the picture carries the mask of its artwork (see compose), the
@@ -295,7 +295,12 @@ def save_gif(img, path, backdrop_share=0.5):
     q.putpalette(flat)
     q.putdata(index)
     q.info = {}
-    q.save(path, format="GIF", optimize=False)
+    # The server's player pictures are GIFs; the wizard's own are PNGs, which
+    # Qt reads without loading an image plugin at start.
+    if path.endswith(".gif"):
+        q.save(path, format="GIF", optimize=False)
+    else:
+        q.save(path, format="PNG", optimize=False, compress_level=9)
 
 
 def save_png(img, path):
@@ -718,32 +723,32 @@ LAUNCHER_PICTURES = [
 
 
 PICTURES = [
-    ("background.gif", pic_background),
-    ("main.gif", pic_main),
-    ("default.gif", pic_default),
-    ("connecting.gif", pic_connecting),
-    ("cancel.gif", pic_cancel),
-    ("end.gif", pic_end),
-    ("whatfirmware.gif", pic_whatfirmware),
-    ("k50notice.gif", pic_k50notice),
-    ("dlgback.gif", pic_dlgback),
-    ("check_on.gif", lambda: checkbox(True)),
-    ("check_off.gif", lambda: checkbox(False)),
-    ("icon.gif", lambda: pic_icon(32)),
-    ("icon48.gif", lambda: pic_icon(48)),
+    ("background.png", pic_background),
+    ("main.png", pic_main),
+    ("default.png", pic_default),
+    ("connecting.png", pic_connecting),
+    ("cancel.png", pic_cancel),
+    ("end.png", pic_end),
+    ("whatfirmware.png", pic_whatfirmware),
+    ("k50notice.png", pic_k50notice),
+    ("dlgback.png", pic_dlgback),
+    ("check_on.png", lambda: checkbox(True)),
+    ("check_off.png", lambda: checkbox(False)),
+    ("icon.png", lambda: pic_icon(32)),
+    ("icon48.png", lambda: pic_icon(48)),
 ]
 
 
 def main(argv):
     if len(argv) == 3 and argv[1] == "--demo-player":
-        save_gif(pic_demo_a20(), argv[2])
+        save_indexed(pic_demo_a20(), argv[2])
         return 0
     out = argv[1] if len(argv) > 1 else DEFAULT_OUT
     os.makedirs(out, exist_ok=True)
     for name, fn in PICTURES:
         img = fn()
         path = os.path.join(out, name)
-        save_gif(img, path)
+        save_indexed(img, path)
         print("%-18s %dx%d" % (name, img.size[0], img.size[1]))
     # an updater folder given alone means: only the updater's pictures
     if len(argv) == 2:

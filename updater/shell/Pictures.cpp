@@ -18,23 +18,25 @@ struct PictureEntry {
 };
 
 constexpr PictureEntry kPictures[] = {
-    {"WHATFIRMWARE", PIC_WHAT_FIRMWARE, "whatfirmware.gif"},
-    {"K50NOTICE", PIC_K50_NOTICE, "k50notice.gif"},
-    {"DLGBACK", PIC_DLGBACK, "dlgback.gif"},
-    {"MAIN", PIC_MAIN, "main.gif"},
-    {"CONNECTING", PIC_CONNECTING, "connecting.gif"},
-    {"DEFAULT", PIC_DEFAULT, "default.gif"},
-    {"END", PIC_END, "end.gif"},
-    {"CANCEL", PIC_CANCEL, "cancel.gif"},
-    {"BACKGROUND", PIC_BACKGROUND, "background.gif"},
-    {"BITMAP", PIC_UNCHECKED, "check_off.gif"},
-    {"BITMAP", PIC_CHECKED, "check_on.gif"},
-    {"ICON", PIC_ICON, "icon.gif"},
+    {"WHATFIRMWARE", PIC_WHAT_FIRMWARE, "whatfirmware.png"},
+    {"K50NOTICE", PIC_K50_NOTICE, "k50notice.png"},
+    {"DLGBACK", PIC_DLGBACK, "dlgback.png"},
+    {"MAIN", PIC_MAIN, "main.png"},
+    {"CONNECTING", PIC_CONNECTING, "connecting.png"},
+    {"DEFAULT", PIC_DEFAULT, "default.png"},
+    {"END", PIC_END, "end.png"},
+    {"CANCEL", PIC_CANCEL, "cancel.png"},
+    {"BACKGROUND", PIC_BACKGROUND, "background.png"},
+    {"BITMAP", PIC_UNCHECKED, "check_off.png"},
+    {"BITMAP", PIC_CHECKED, "check_on.png"},
+    {"ICON", PIC_ICON, "icon.png"},
 };
 
-QImage DecodeGif(QIODevice* device) {
-  QImageReader reader(device, "gif");
-  // Only the GIF plugin is asked: probing would load every format's plugin.
+// The wizard's own pictures are PNGs, which Qt reads without a plugin; the
+// server's player pictures are GIFs.
+QImage Decode(QIODevice* device, const char* format) {
+  QImageReader reader(device, format);
+  // Only that format is asked: probing would load every format's plugin.
   reader.setAutoDetectImageFormat(false);
   QImage image = reader.read();
   return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
@@ -45,7 +47,7 @@ QImage DecodeEmbedded(const char* file) {
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
-  return DecodeGif(&buffer);
+  return Decode(&buffer, "png");
 }
 }  // namespace
 
@@ -66,12 +68,12 @@ QImage LoadPicture(const QString& type, int id) {
 QImage LoadPictureFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return DecodeGif(&file);
+  return Decode(&file, "gif");
 }
 
 QIcon AppIcon() {
   // Every page is a window with this icon: decoded once.
-  static const QImage sizes[] = {DecodeEmbedded("icon.gif"), DecodeEmbedded("icon48.gif")};
+  static const QImage sizes[] = {DecodeEmbedded("icon.png"), DecodeEmbedded("icon48.png")};
   QIcon icon;
   for (const QImage& image : sizes) icon.addPixmap(QPixmap::fromImage(image));
   return icon;

@@ -33,9 +33,6 @@ CUpdaterHostDlg::CUpdaterHostDlg(PlatformContext& platform, int osKind, PageFact
   setObjectName("host");
   setWindowTitle(QString::fromStdString(title_));
   setWindowIcon(AppIcon());
-  // The icon has loaded the image plugin: the network library now loads
-  // beside the pages' set-up instead of ahead of the head catalogue.
-  platform_.internet->Prepare();
   CreatePages();
 }
 
@@ -74,6 +71,7 @@ void CUpdaterHostDlg::PrepareRun() {
 
 int CUpdaterHostDlg::RunModal() {
   PrepareRun();
+  PrepaintFirstPage();
   if (services_.fetchHeadCatalogue) services_.fetchHeadCatalogue(*this);
   launcherTimer_ = startTimer(kLauncherTimerMs);
   ShowFirstPage();
@@ -81,6 +79,16 @@ int CUpdaterHostDlg::RunModal() {
   while (!ending_) loop.processEvents(QEventLoop::WaitForMoreEvents);
   for (CWizardPage* p : pages_) p->hide();
   return 0;
+}
+
+// The head catalogue is fetched before the first page shows, and the fetch
+// may wait for the network library: the page is painted once off screen
+// meanwhile, so its pictures and fonts are loaded when it shows.
+void CUpdaterHostDlg::PrepaintFirstPage() {
+  CWizardPage* welcome = Page(IDD_WELCOME);
+  if (!welcome) return;
+  welcome->PreparePage();
+  welcome->PaintBackBuffer();
 }
 
 void CUpdaterHostDlg::ShowFirstPage() {

@@ -72,6 +72,7 @@ class CUpdaterHostDlg : public QWidget {
 
  private:
   void CreatePages();
+  void PrepaintFirstPage();
   void ShowFirstPage();
   void OnSideFileArrived(int kind);   // on the fetching worker
   QImage PlayerPicture(const std::string& path) const;   // null when it does not decode

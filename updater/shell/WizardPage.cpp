@@ -191,17 +191,18 @@ void CWizardPage::LayoutButtons() {
   setFixedSize(kPageWidth, kBandHeight + 2 * kButtonHeight);
 }
 
+void CWizardPage::PaintBackBuffer() {
+  QPainter p(&host_.BackBuffer());
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  PaintBand(p);
+  PaintTexts(p);
+  PaintCheckItems(p);
+}
+
 void CWizardPage::paintEvent(QPaintEvent*) {
-  QImage& buffer = host_.BackBuffer();
-  {
-    QPainter p(&buffer);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    PaintBand(p);
-    PaintTexts(p);
-    PaintCheckItems(p);
-  }
+  PaintBackBuffer();
   QPainter screen(this);
-  screen.drawImage(QPoint(0, 0), buffer, rect());
+  screen.drawImage(QPoint(0, 0), host_.BackBuffer(), rect());
 }
 
 void CWizardPage::PaintBand(QPainter& p) {

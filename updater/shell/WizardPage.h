@@ -64,6 +64,8 @@ class CWizardPage : public QDialog {
   void ClickButton(int id);   // what a click on the button does
   void ClickLink();
   bool ClickCheckItem(int index);   // false for an item not shown
+  // The page as painted, into the host's back buffer; the paint copies it on screen.
+  void PaintBackBuffer();
 
   TextBlock title, body, link, note;
   CheckItem checks[3];

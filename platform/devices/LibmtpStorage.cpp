@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "linux/Libmtp.h"
+#include "devices/Libmtp.h"
 #include "platform/AsciiText.h"
 
 namespace {

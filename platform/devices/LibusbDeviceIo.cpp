@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "devices/DevicesModule.h"
 #include "platform/AsciiText.h"
 #include "platform/DeviceIo.h"
 #include "platform/PlayerUsbIds.h"
@@ -274,6 +275,6 @@ class CLibusbDeviceIo : public IDeviceIo {
 
 }  // namespace
 
-std::unique_ptr<IDeviceIo> CreateLinuxDeviceIo() {
+std::unique_ptr<IDeviceIo> NewLibusbDeviceIo() {
   return std::make_unique<CLibusbDeviceIo>();
 }

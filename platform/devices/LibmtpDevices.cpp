@@ -7,7 +7,8 @@
 #include <map>
 
 #include "common/MediaNoticeHub.h"
-#include "linux/Libmtp.h"
+#include "devices/DevicesModule.h"
+#include "devices/Libmtp.h"
 #include "platform/UniqueHandle.h"
 
 namespace {
@@ -165,4 +166,4 @@ CMtpSession::~CMtpSession() {
   if (device_) LIBMTP_Release_Device(device_);
 }
 
-std::unique_ptr<IMediaDeviceManager> CreateLibmtpDevices() { return std::make_unique<CLibmtpDevices>(); }
+std::unique_ptr<IMediaDeviceManager> NewLibmtpDevices() { return std::make_unique<CLibmtpDevices>(); }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "linux/Libmtp.h"
+#include "devices/Libmtp.h"
 
 namespace {
 
