@@ -88,7 +88,7 @@ void CUpdaterHostDlg::PrepaintFirstPage() {
   CWizardPage* welcome = Page(IDD_WELCOME);
   if (!welcome) return;
   welcome->PreparePage();
-  welcome->PaintBackBuffer();
+  welcome->Prepaint();
 }
 
 void CUpdaterHostDlg::ShowFirstPage() {

@@ -191,6 +191,11 @@ void CWizardPage::LayoutButtons() {
   setFixedSize(kPageWidth, kBandHeight + 2 * kButtonHeight);
 }
 
+void CWizardPage::Prepaint() {
+  LayoutButtons();
+  PaintBackBuffer();
+}
+
 void CWizardPage::PaintBackBuffer() {
   QPainter p(&host_.BackBuffer());
   p.fillRect(rect(), palette().color(QPalette::Button));

@@ -64,8 +64,9 @@ class CWizardPage : public QDialog {
   void ClickButton(int id);   // what a click on the button does
   void ClickLink();
   bool ClickCheckItem(int index);   // false for an item not shown
-  // The page as painted, into the host's back buffer; the paint copies it on screen.
-  void PaintBackBuffer();
+  // Painted once off screen, laid out as it will show: what a first paint
+  // loads (pictures, faces, glyphs) is then ready when it shows.
+  void Prepaint();
 
   TextBlock title, body, link, note;
   CheckItem checks[3];
@@ -102,6 +103,7 @@ class CWizardPage : public QDialog {
  private:
   void CreateControls();
   void LayoutButtons();
+  void PaintBackBuffer();   // the paint copies the back buffer on screen
   void PaintBand(QPainter& p);
   void PaintTexts(QPainter& p);
   void PaintCheckItems(QPainter& p);

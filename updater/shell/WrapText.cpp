@@ -112,6 +112,19 @@ std::string ExpandTabs(std::string_view text) {
   return out;
 }
 
+// The first of [begin, end) that `fits` refuses, `fits` holding up to some
+// point and not after it. A line is short next to its paragraph: the search
+// gallops from the start, so that a measurement spans about a line rather
+// than the rest of the paragraph, then halves.
+template <class It, class Fits>
+It FirstRefused(It begin, It end, Fits fits) {
+  for (std::ptrdiff_t step = 16; end - begin > step; step *= 2) {
+    if (!fits(*(begin + step - 1))) return std::partition_point(begin, begin + step - 1, fits);
+    begin += step;
+  }
+  return std::partition_point(begin, end, fits);
+}
+
 }  // namespace
 
 // The end of each character of s[from, to).
@@ -133,8 +146,8 @@ std::vector<std::string> WrapLines(std::string_view input, int width, int lineHe
     auto first = ends.begin();   // the end of the line's first character
     while (first != ends.end()) {
       // A line widens with each character: the first one that overflows is found
-      // by halving, with a handful of measurements instead of one per character.
-      const auto over = std::partition_point(first + 1, ends.end(), [&](std::size_t end) {
+      // with a handful of measurements instead of one per character.
+      const auto over = FirstRefused(first + 1, ends.end(), [&](std::size_t end) {
         return measure(s.substr(start, end - start)) <= width - lineHeight;
       });
       if (over == ends.end()) break;

@@ -77,6 +77,20 @@ TEST(WrapLines, BreaksByTheMeasuredWidth) {
   ExpectWrapped(cases, TenPerByte);
 }
 
+// Digits never move a break back: every line but the last is exactly as long as
+// fits, for line lengths on both sides of each step of the search.
+TEST(WrapLines, LongLinesBreakExactlyWhereTheyOverflow) {
+  std::string digits;
+  for (int i = 0; i < 600; ++i) digits += static_cast<char>('0' + i % 10);
+  for (int perLine = 1; perLine <= 300; ++perLine) {
+    SCOPED_TRACE(perLine);
+    const auto lines = WrapLines(digits, perLine * 10 + 10, 10, TenPerByte);
+    ASSERT_EQ(lines.size(), (digits.size() + perLine - 1) / perLine);
+    for (std::size_t n = 0; n < lines.size(); ++n)
+      ASSERT_EQ(lines[n], digits.substr(n * perLine, perLine));
+  }
+}
+
 // Ten pixels per character, whatever its bytes, as a proportional font roughly is.
 int TenPerCharacter(std::string_view s) {
   int characters = 0;
