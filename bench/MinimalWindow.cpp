@@ -2,9 +2,7 @@
 // the way the updater saves its first page and reported the same way, then the end.
 #include <QApplication>
 #include <QLabel>
-#include <QPixmap>
 #include <QTimer>
-#include <cstdio>
 
 #include "shell/Snapshot.h"
 
